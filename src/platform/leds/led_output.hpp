@@ -1,0 +1,34 @@
+#pragma once
+// Where LED bytes go besides the on-screen board: a parallel port, direct port I/O or GPIO lines.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace pelimora::leds {
+
+// A set-up failure, reported before the program's screen takes over.
+struct SetupError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A device that failed during the run; the program goes on with the board alone.
+struct DeviceError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class LedOutput {
+ public:
+  virtual ~LedOutput() = default;
+  // Writes one byte to the given port number; throws DeviceError when the device fails.
+  virtual void write(std::uint16_t port, std::uint8_t value) = 0;
+  // What is in use, for the notice beside the board ("ppdev /dev/parport0", say).
+  virtual std::string description() const = 0;
+};
+
+// Opens the output that a --leds value names ("auto", "board", "ppdev[:DEVICE]", "ioport",
+// "gpio:CHIP:L0,...,L7[:active-low]"). Returns nullptr for the board alone. Throws SetupError.
+std::unique_ptr<LedOutput> open_led_output(const std::string& mode);
+
+}  // namespace pelimora::leds
