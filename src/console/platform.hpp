@@ -83,6 +83,10 @@ class Platform {
   // show it at once or at its next frame, but always before it blocks.
   virtual void show(const ScreenView& view) = 0;
   virtual void bell() = 0;
+  // The output in print order, for a platform whose output is not a screen: every glyph drawn,
+  // and a line break each time the cursor leaves a row (new line, wrap, scroll or move).
+  virtual void transcript_glyph(std::uint8_t /*code*/) {}
+  virtual void transcript_line_break() {}
 
   // --- outputs
   virtual void write_port(std::uint16_t port, std::uint8_t value) = 0;
