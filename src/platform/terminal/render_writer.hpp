@@ -1,0 +1,26 @@
+#pragma once
+// Output to the terminal through the trackers that remember its cursor and pen.
+
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/render_cursor.hpp"
+#include "platform/terminal/render_pen.hpp"
+
+namespace pelimora::terminal {
+
+struct TerminalWriter {
+  std::string& out;
+  CursorTracker& cursor;
+  PenTracker& pen;
+
+  // One glyph of one column at the cursor.
+  void glyph(std::string_view utf8) {
+    out += utf8;
+    cursor.advance();
+  }
+  // UTF-8 text of one column per character at (row, column), cut or padded with blanks to width.
+  void text(int row, int column, const Pen& text_pen, std::string_view utf8, int width);
+};
+
+}  // namespace pelimora::terminal
