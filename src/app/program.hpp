@@ -1,0 +1,33 @@
+#pragma once
+// The state of one run, shared by start-up, the menu, the activities and the game, and the
+// program's entry point.
+
+#include <cstdint>
+#include <source_location>
+
+#include "app/word_table.hpp"
+#include "console/console.hpp"
+#include "console/platform.hpp"
+
+namespace pelimora {
+
+// The generator's state at program start: 5 in bits 16 to 23.
+inline constexpr std::uint32_t kInitialRandomState = 327680;
+
+struct Program {
+  Console& console;
+  float port_address = 0;
+  float menu_choice = 0;
+  WordTable word_table{};
+  std::uint32_t random_state = kInitialRandomState;
+
+  // The LED byte of value, sent to the port the user chose at start-up.
+  void write_leds(float value, std::source_location where = std::source_location::current()) {
+    console.write_leds(value, port_address, where);
+  }
+};
+
+// Runs the whole program on a platform; returns the exit status.
+int run_program(Platform& platform);
+
+}  // namespace pelimora
