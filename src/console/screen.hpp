@@ -2,6 +2,7 @@
 // The 80x25 text screen: the cell grid, the cursor and its arithmetic, colours, printing with
 // its fit rule and print zones, and the printer echo of every character output.
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -65,8 +66,19 @@ class Screen {
   void present();
 
  private:
+  // The glyph path: a pending wrap first, then the cell, then the cursor one column on.
+  void draw(std::uint8_t code);
+  // The cursor to column 1 of the next row, scrolling on the last row; nothing for the printer.
+  void advance_line();
   void scroll_up();
+  void home();
+  void place_cursor(int row, int column);
+  // Before an item: a new line when it does not fit in the rest of the row.
+  void fit(std::size_t length);
+  void finish_item(PrintEnd end);
+  // The one place that decides what the printer gets.
   void echo_to_printer(std::uint8_t code);
+  void print_byte(std::uint8_t code);
 
   Platform& platform_;
   ConsoleState state_;
