@@ -21,6 +21,13 @@ struct Program {
   WordTable word_table{};
   std::uint32_t random_state = kInitialRandomState;
 
+  // Every statement of the program begins here: the console serves the pause and printer-echo
+  // keys, then the statement runs on the console returned.
+  Console& step() {
+    console.statement_step();
+    return console;
+  }
+
   // The LED byte of value, sent to the port the user chose at start-up.
   void write_leds(float value, std::source_location where = std::source_location::current()) {
     console.write_leds(value, port_address, where);

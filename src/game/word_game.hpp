@@ -1,0 +1,11 @@
+#pragma once
+// The word game: a word drawn at random is shown letter by letter on the LEDs as character
+// codes, and the player types it.
+
+#include "app/program.hpp"
+
+namespace pelimora {
+
+void word_game(Program& program);
+
+}  // namespace pelimora
