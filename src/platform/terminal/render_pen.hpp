@@ -51,6 +51,8 @@ class PenTracker {
   // After output that may have changed the pen behind this tracker's back.
   void forget() { current_.reset(); }
 
+  const std::optional<Pen>& current() const { return current_; }
+
  private:
   std::optional<Pen> current_;
 };

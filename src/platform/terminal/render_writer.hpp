@@ -6,6 +6,7 @@
 
 #include "platform/terminal/render_cursor.hpp"
 #include "platform/terminal/render_pen.hpp"
+#include "platform/terminal/render_utf8.hpp"
 
 namespace pelimora::terminal {
 
@@ -15,8 +16,8 @@ struct TerminalWriter {
   PenTracker& pen;
 
   // One glyph of one column at the cursor.
-  void glyph(std::string_view utf8) {
-    out += utf8;
+  void glyph(char32_t c) {
+    append_glyph_utf8(c, out);
     cursor.advance();
   }
   // UTF-8 text of one column per character at (row, column), cut or padded with blanks to width.

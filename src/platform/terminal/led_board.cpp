@@ -1,0 +1,162 @@
+#include "platform/terminal/led_board.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "console/platform.hpp"
+#include "platform/terminal/render_utf8.hpp"
+
+namespace pelimora::terminal {
+namespace {
+
+constexpr int kRowsForBoardBelow = kScreenRows + 2;
+constexpr int kColumnsForBoardRight = kScreenColumns + 16;
+constexpr int kBoardWidth = 15;  // eight LEDs with a blank between each two
+constexpr std::string_view kBitNumbers = "7 6 5 4 3 2 1 0";
+constexpr char32_t kLitGlyph = U'●';
+constexpr char32_t kUnlitGlyph = U'○';
+constexpr Pen kLabelPen{pc_foreground(7), 0, false};
+constexpr int kPaletteSteps = 4;
+constexpr int kRgbSteps = 32;
+
+bool lit_in_title(float share) {
+  return share > 0.5f;
+}
+
+// Columns of UTF-8 text: one per character.
+int columns_of(std::string_view utf8) {
+  return static_cast<int>(
+      std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; }));
+}
+
+// Byte offset of the first character past the first `columns` characters.
+std::size_t offset_after(std::string_view utf8, int columns) {
+  std::size_t offset = 0;
+  for (int seen = 0; offset < utf8.size(); ++offset) {
+    if ((utf8[offset] & 0xC0) != 0x80 && seen++ == columns) break;
+  }
+  return offset;
+}
+
+// Breaks a notice into lines of at most width columns, at blanks where it can.
+void wrap_notice(std::string_view notice, int width, std::vector<std::string>& lines) {
+  while (columns_of(notice) > width) {
+    const std::size_t limit = offset_after(notice, width);
+    const std::size_t blank = notice.rfind(' ', limit);
+    const std::size_t cut = blank != std::string_view::npos && blank > 0 ? blank : limit;
+    lines.emplace_back(notice.substr(0, cut));
+    notice.remove_prefix(cut);
+    if (!notice.empty() && notice.front() == ' ') notice.remove_prefix(1);
+  }
+  lines.emplace_back(notice);
+}
+
+Pen led_pen(int level, ColorDepth depth) {
+  switch (depth) {
+    case ColorDepth::Basic:
+      return {pc_foreground(level > 0 ? 12 : 4), 0, false};
+    case ColorDepth::Palette256:  // the red axis of the colour cube, 1 (dim) to 5 (bright)
+      return {palette_foreground(static_cast<std::uint8_t>(16 + 36 * (1 + level))), 0, false};
+    case ColorDepth::TrueColor: {
+      const auto channel = [level](int dim, int bright) {
+        return static_cast<std::uint8_t>(dim + (bright - dim) * level / kRgbSteps);
+      };
+      return {rgb_foreground(channel(64, 255), channel(0, 32), channel(0, 32)), 0, false};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+BoardPlacement place_board(int terminal_rows, int terminal_columns) {
+  BoardPlacement placement;
+  if (terminal_rows >= kRowsForBoardBelow) {
+    placement.where = BoardPlacement::Where::Below;
+    placement.led_row = kScreenRows + 1;
+    placement.led_column = 1;
+    placement.notice_row = kScreenRows + 1;
+    placement.notice_column = kBoardWidth + 4;
+    placement.notice_rows = terminal_rows - kScreenRows;
+    placement.notice_width = terminal_columns - placement.notice_column + 1;
+  } else if (terminal_columns >= kColumnsForBoardRight) {
+    placement.where = BoardPlacement::Where::Right;
+    placement.led_row = 1;
+    placement.led_column = kScreenColumns + 2;
+    placement.notice_row = 4;
+    placement.notice_column = placement.led_column;
+    placement.notice_rows = kScreenRows - placement.notice_row + 1;
+    placement.notice_width = terminal_columns - placement.notice_column + 1;
+  }
+  return placement;
+}
+
+int led_level(float share_lit, ColorDepth depth) {
+  const float share = std::isnan(share_lit) ? 0.0f : std::clamp(share_lit, 0.0f, 1.0f);
+  switch (depth) {
+    case ColorDepth::Basic:
+      return lit_in_title(share) ? 1 : 0;
+    case ColorDepth::Palette256:
+      return static_cast<int>(std::lround(share * kPaletteSteps));
+    case ColorDepth::TrueColor:
+      return static_cast<int>(std::lround(share * kRgbSteps));
+  }
+  return 0;
+}
+
+std::string board_title(const std::optional<std::array<float, 8>>& brightness,
+                        const std::vector<std::string>& notices) {
+  std::string title = "pelimora";
+  if (brightness) {
+    title += ' ';
+    for (std::size_t led = 8; led-- > 0;) {
+      append_glyph_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
+    }
+  }
+  for (const std::string& notice : notices) {
+    title += ' ';
+    for (const char byte : notice) title += without_control(byte);
+  }
+  return title;
+}
+
+void LedBoard::draw_led(const BoardPlacement& placement, int led, int level,
+                        TerminalWriter& writer) const {
+  writer.cursor.move_to(placement.led_row, placement.led_column + 2 * (7 - led), writer.out);
+  writer.pen.set(led_pen(level, depth_), writer.out);
+  writer.glyph(depth_ == ColorDepth::Basic && level == 0 ? kUnlitGlyph : kLitGlyph);
+}
+
+std::vector<std::string> LedBoard::draw(const BoardPlacement& placement,
+                                        const std::array<float, 8>& brightness,
+                                        const std::vector<std::string>& notices,
+                                        TerminalWriter& writer) {
+  std::vector<std::string> lines;
+  for (const std::string& notice : notices) wrap_notice(notice, placement.notice_width, lines);
+  const bool notices_fit = static_cast<int>(lines.size()) <= placement.notice_rows;
+  if (!notices_fit) lines.clear();
+
+  const bool full = !drawn_ || drawn_->placement != placement;
+  if (full) {
+    drawn_ = Drawn{placement, {}, {}};
+    writer.text(placement.led_row, placement.led_column, kLabelPen, "", kBoardWidth);
+    writer.text(placement.led_row + 1, placement.led_column, kLabelPen, kBitNumbers, kBoardWidth);
+  }
+  for (int led = 0; led < 8; ++led) {
+    const auto index = static_cast<std::size_t>(led);
+    const int level = led_level(brightness[index], depth_);
+    if (full || level != drawn_->levels[index]) draw_led(placement, led, level, writer);
+    drawn_->levels[index] = level;
+  }
+  const std::vector<std::string>& old_lines = drawn_->notice_lines;
+  for (std::size_t k = 0; k < std::max(lines.size(), old_lines.size()); ++k) {
+    if (k < lines.size() && k < old_lines.size() && lines[k] == old_lines[k]) continue;
+    writer.text(placement.notice_row + static_cast<int>(k), placement.notice_column, kLabelPen,
+                k < lines.size() ? lines[k] : std::string_view{}, placement.notice_width);
+  }
+  drawn_->notice_lines = std::move(lines);
+  return notices_fit ? std::vector<std::string>{} : notices;
+}
+
+}  // namespace pelimora::terminal

@@ -1,0 +1,30 @@
+#pragma once
+// UTF-8 of the glyphs that the renderer sends (all of them in the Basic Multilingual Plane).
+
+#include <cstdint>
+#include <string>
+
+namespace pelimora::terminal {
+
+// Text from outside (a device's error message) may hold control characters, which would act on
+// the terminal (or end a title) instead of being shown.
+constexpr char without_control(char byte) {
+  const auto unit = static_cast<unsigned char>(byte);
+  return unit < 0x20 || unit == 0x7F ? '?' : byte;
+}
+
+inline void append_glyph_utf8(char32_t c, std::string& out) {
+  const auto code = static_cast<std::uint32_t>(c);
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace pelimora::terminal

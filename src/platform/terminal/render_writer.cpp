@@ -1,0 +1,27 @@
+#include "platform/terminal/render_writer.hpp"
+
+namespace pelimora::terminal {
+
+void TerminalWriter::text(int row, int column, const Pen& text_pen, std::string_view utf8,
+                          int width) {
+  cursor.move_to(row, column, out);
+  pen.set(text_pen, out);
+  int used = 0;
+  for (const char byte : utf8) {
+    const auto unit = static_cast<unsigned char>(byte);
+    if ((unit & 0xC0) == 0x80) {  // continues the character before
+      out += byte;
+      continue;
+    }
+    if (used == width) break;
+    out += without_control(byte);
+    cursor.advance();
+    ++used;
+  }
+  for (; used < width; ++used) {
+    out += ' ';
+    cursor.advance();
+  }
+}
+
+}  // namespace pelimora::terminal
