@@ -63,6 +63,10 @@ class Console {
  private:
   // Waits for the platform, ending the program when no input can come any more.
   void wait_platform(std::optional<std::int64_t> deadline_ns);
+  // Takes in events up to the first key going down; true if there was one.
+  bool receive_until_key_down();
+  // Waits for a buffer entry and takes it, without statement_step.
+  KeyEntry wait_for_entry();
   void stop_with_error(const RunTimeError& error);
   void stop_on_break();
   void exit_prompt();

@@ -88,6 +88,9 @@ class ScriptedPlatform final : public Platform {
     std::function<void()> action;
   };
 
+  // Moves the timed events whose time has come to the ready events.
+  void release_due_events();
+
   std::int64_t now_ns_ = 0;
   std::deque<TimedEvent> timed_;  // kept in time order
   std::deque<WaitStep> wait_steps_;

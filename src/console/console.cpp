@@ -1,0 +1,108 @@
+#include "console/console.hpp"
+
+#include "console/timer.hpp"
+
+namespace pelimora {
+namespace {
+
+// The longest count of seconds that sleep_seconds times; above it, and at 0 or below, it
+// waits for a key only.
+constexpr std::int32_t kLongestTimedSleep = 131071;
+
+}  // namespace
+
+Console::Console(Platform& platform) : platform_(platform), screen_(platform) {}
+
+int Console::run(const std::function<void()>& body) {
+  try {
+    body();
+    common_ending();
+  } catch (const RunTimeError& error) {
+    stop_with_error(error);
+  } catch (const BreakRequested&) {
+    stop_on_break();
+  } catch (const ProgramEnd&) {
+    common_ending();
+  }
+  return 0;
+}
+
+void Console::receive_events() {
+  while (const auto event = platform_.poll_event()) keyboard_.receive(*event);
+}
+
+bool Console::receive_until_key_down() {
+  while (const auto event = platform_.poll_event()) {
+    if (keyboard_.receive(*event)) return true;
+  }
+  return false;
+}
+
+void Console::wait_platform(std::optional<std::int64_t> deadline_ns) {
+  screen_.present();
+  if (platform_.wait_event(deadline_ns) == WaitOutcome::InputEnded) throw ProgramEnd{};
+}
+
+KeyEntry Console::wait_for_entry() {
+  receive_events();
+  while (keyboard_.empty()) {
+    wait_platform(std::nullopt);
+    receive_events();
+  }
+  return *keyboard_.take();
+}
+
+KeyEntry Console::next_line_key() {
+  while (true) {
+    statement_step();
+    if (const auto entry = keyboard_.take()) return *entry;
+    wait_platform(std::nullopt);
+  }
+}
+
+std::string Console::read_char() {
+  const KeyEntry entry = wait_for_entry();
+  const auto code = entry.kind == KeyEntry::Kind::Character ? entry.code : std::uint8_t{0};
+  return std::string(1, static_cast<char>(code));
+}
+
+std::string Console::poll_key() {
+  receive_events();
+  screen_.present();
+  while (const auto entry = keyboard_.take()) {
+    switch (entry->kind) {
+      case KeyEntry::Kind::Character:
+        return std::string(1, static_cast<char>(entry->code));
+      case KeyEntry::Kind::Extended:
+        return std::string{'\0', static_cast<char>(entry->code)};
+      case KeyEntry::Kind::Break:
+        break;
+    }
+  }
+  return {};
+}
+
+void Console::sleep_seconds(std::int32_t seconds) {
+  // Keys received before the wait began are not the key press that ends it.
+  receive_events();
+  std::optional<std::int64_t> deadline_ns;
+  if (seconds >= 1 && seconds <= kLongestTimedSleep) {
+    const std::int64_t start_tick = timer::tick_at(platform_.elapsed_ns());
+    deadline_ns = timer::tick_time_ns(start_tick + timer::ticks_for_seconds(seconds));
+  }
+  while (!deadline_ns || platform_.elapsed_ns() < *deadline_ns) {
+    wait_platform(deadline_ns);
+    if (receive_until_key_down()) return;
+  }
+}
+
+void Console::wait_ignoring_keys(std::int64_t duration_ns) {
+  const std::int64_t deadline_ns = platform_.elapsed_ns() + duration_ns;
+  receive_events();
+  while (platform_.elapsed_ns() < deadline_ns) {
+    wait_platform(deadline_ns);
+    receive_events();
+  }
+}
+
+}  // namespace pelimora
