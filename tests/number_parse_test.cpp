@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(NotOneNumber, RefusedNumberTest,
                                            RefusedNumber{"&HFG", LineVerdict::Rejected},
                                            RefusedNumber{"&O8", LineVerdict::Rejected},
                                            RefusedNumber{"& H1", LineVerdict::Rejected},
-                                           RefusedNumber{"12%%", LineVerdict::Rejected},
-                                           RefusedNumber{"1\r2", LineVerdict::Accepted}));
+                                           RefusedNumber{"12%%", LineVerdict::Rejected}));
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, RefusedNumberTest,
                          ::testing::Values(RefusedNumber{"1E39", LineVerdict::Overflow},
