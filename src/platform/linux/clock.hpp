@@ -1,0 +1,25 @@
+#pragma once
+// Time for the Linux platform: the monotonic clock counted from the start of the run, and the
+// local time of day.
+
+#include <cstdint>
+
+#include "console/platform.hpp"
+
+namespace pelimora::linux_platform {
+
+class MonotonicClock {
+ public:
+  MonotonicClock();
+  // Nanoseconds since construction.
+  std::int64_t elapsed_ns() const;
+  // The same instant as an absolute CLOCK_MONOTONIC reading, for ppoll deadlines.
+  std::int64_t absolute_ns(std::int64_t elapsed) const { return start_ns_ + elapsed; }
+
+ private:
+  std::int64_t start_ns_;
+};
+
+TimeOfDay local_time_of_day();
+
+}  // namespace pelimora::linux_platform

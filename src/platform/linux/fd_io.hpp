@@ -1,0 +1,12 @@
+#pragma once
+// Whole writes to a file descriptor.
+
+#include <string_view>
+
+namespace pelimora::linux_platform {
+
+// Writes all bytes, going on after interruptions; gives up silently when the other end is gone
+// (a closed terminal has nobody left to tell).
+void write_all(int fd, std::string_view bytes);
+
+}  // namespace pelimora::linux_platform

@@ -1,0 +1,40 @@
+#pragma once
+// Takes in the bytes of the input as they arrive, whatever the program is doing, as the PC's
+// keyboard interrupt does: a thread blocks on the input and hands the bytes over through a queue.
+// ready_fd() becomes readable whenever bytes are waiting, so the program's waits can block on it.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace pelimora::linux_platform {
+
+class InputReader {
+ public:
+  explicit InputReader(int input_fd);
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+  // Cheap: true when bytes or the end of the input are waiting to be taken.
+  bool has_news() const { return news_.load(std::memory_order_acquire); }
+  // Appends the bytes received so far to out; returns true once the input has ended (no byte
+  // will come after these).
+  bool take(std::string& out);
+  int ready_fd() const { return ready_fd_; }
+
+ private:
+  void run();
+
+  int input_fd_;
+  int ready_fd_;  // an eventfd: nonzero while news are waiting
+  int stop_fd_;   // an eventfd that ends the thread
+  std::mutex mutex_;
+  std::string bytes_;
+  bool ended_ = false;
+  std::atomic<bool> news_{false};
+  std::thread thread_;
+};
+
+}  // namespace pelimora::linux_platform
