@@ -109,13 +109,15 @@ WaitOutcome ScriptedPlatform::wait_event(std::optional<std::int64_t> deadline_ns
     ready_.insert(ready_.end(), step.events.begin(), step.events.end());
     return WaitOutcome::Ready;
   }
-  if (timed_.empty()) script_exhausted_ = true;
   if (!timed_.empty() && (!deadline_ns || timed_.front().time_ns < *deadline_ns)) {
     now_ns_ = timed_.front().time_ns;
     release_due_events();
     return WaitOutcome::Ready;
   }
-  if (!deadline_ns) return WaitOutcome::InputEnded;
+  if (!deadline_ns) {
+    script_exhausted_ = true;
+    return WaitOutcome::InputEnded;
+  }
   now_ns_ = *deadline_ns;
   release_due_events();
   return WaitOutcome::Ready;

@@ -53,7 +53,8 @@ class ScriptedPlatform final : public Platform {
   const std::string& printer_output() const { return printer_output_; }
   int printer_jobs() const { return printer_jobs_; }
   int bells() const { return bells_; }
-  // True once the program has waited with nothing left in the script.
+  // True once the program has waited without a deadline with nothing left in the script (the
+  // wait then ends the input for good).
   bool script_exhausted() const { return script_exhausted_; }
 
   // The screen as last shown.
