@@ -121,8 +121,9 @@ TEST(LedBoardTest, ShowsNoticesBesideTheBoardOrInTheTitleWhenTheyFindNoRoom) {
   below.show(kLeds0And5, {"Sortie des LED : port 888", "Pas d'imprimante"});
   EXPECT_EQ(below.terminal.text(26, 19, 26), "Sortie des LED : port 888 ");
   EXPECT_EQ(below.terminal.text(27, 19, 17), "Pas d'imprimante ");
-  below.show(kLeds0And5, {"X\x1b[2J"});  // a control character is shown, not obeyed
-  EXPECT_EQ(below.terminal.text(26, 19, 62), "X?[2J" + std::string(57, ' '));
+  below.show(kLeds0And5, {"X\x1b[2J\xc2\x9b"
+                          "1m"});  // a control character is shown, not obeyed
+  EXPECT_EQ(below.terminal.text(26, 19, 62), "X?[2J?1m" + std::string(54, ' '));
   EXPECT_EQ(below.terminal.text(27, 19, 62), std::string(62, ' '));
   EXPECT_EQ(below.terminal.text(21, 35, 10), "Choix : ? ");
   below.show(kLeds0And5, {"un", "deux", "trois"});

@@ -116,7 +116,7 @@ std::string board_title(const std::optional<std::array<float, 8>>& brightness,
   }
   for (const std::string& notice : notices) {
     title += ' ';
-    for (const char byte : notice) title += without_control(byte);
+    title += printable_text(notice);
   }
   return title;
 }
@@ -133,7 +133,9 @@ std::vector<std::string> LedBoard::draw(const BoardPlacement& placement,
                                         const std::vector<std::string>& notices,
                                         TerminalWriter& writer) {
   std::vector<std::string> lines;
-  for (const std::string& notice : notices) wrap_notice(notice, placement.notice_width, lines);
+  for (const std::string& notice : notices) {
+    wrap_notice(printable_text(notice), placement.notice_width, lines);
+  }
   const bool notices_fit = static_cast<int>(lines.size()) <= placement.notice_rows;
   if (!notices_fit) lines.clear();
 

@@ -3,15 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelimora::terminal {
 
-// Text from outside (a device's error message) may hold control characters, which would act on
-// the terminal (or end a title) instead of being shown.
-constexpr char without_control(char byte) {
-  const auto unit = static_cast<unsigned char>(byte);
-  return unit < 0x20 || unit == 0x7F ? '?' : byte;
-}
+// Text from outside (a device's error message) as it can be shown: each control character
+// (C0, DEL, C1), which would act on the terminal or end a title, becomes "?".
+std::string printable_text(std::string_view utf8);
 
 inline void append_glyph_utf8(char32_t c, std::string& out) {
   const auto code = static_cast<std::uint32_t>(c);

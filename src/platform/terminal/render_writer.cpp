@@ -14,7 +14,7 @@ void TerminalWriter::text(int row, int column, const Pen& text_pen, std::string_
       continue;
     }
     if (used == width) break;
-    out += without_control(byte);
+    out += byte;
     cursor.advance();
     ++used;
   }

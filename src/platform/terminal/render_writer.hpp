@@ -20,7 +20,8 @@ struct TerminalWriter {
     append_glyph_utf8(c, out);
     cursor.advance();
   }
-  // UTF-8 text of one column per character at (row, column), cut or padded with blanks to width.
+  // Printable UTF-8 text of one column per character at (row, column), cut or padded with blanks
+  // to width.
   void text(int row, int column, const Pen& text_pen, std::string_view utf8, int width);
 };
 
