@@ -1,0 +1,49 @@
+#include "platform/leds/ioport_output.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/leds/privileges.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define PELIMORA_HAS_PORT_IO 1
+#endif
+
+namespace pelimora::leds {
+
+#ifdef PELIMORA_HAS_PORT_IO
+
+IoportOutput::IoportOutput() {
+  for (const std::uint16_t port : {kFirstParallelPort, kSecondParallelPort}) {
+    if (::ioperm(port, 1, 1) != 0) {
+      const int error = errno;
+      throw SetupError("--leds ioport cannot take I/O port " + std::to_string(port) + ": " +
+                       std::strerror(error) +
+                       (error == EPERM ? "; it needs root or CAP_SYS_RAWIO (run it with sudo), "
+                                         "or use --leds ppdev as a member of the group lp"
+                                       : ""));
+    }
+  }
+  description_ = "ioport 888 and 956";
+  if (const std::string user = drop_root(); !user.empty()) description_ += ", running as " + user;
+}
+
+void IoportOutput::write(std::uint16_t port, std::uint8_t value) {
+  if (port != kFirstParallelPort && port != kSecondParallelPort) {
+    throw DeviceError("no right to I/O port " + std::to_string(port));
+  }
+  ::outb(value, port);
+}
+
+#else
+
+IoportOutput::IoportOutput() {
+  throw SetupError("--leds ioport works only on x86 PCs; use --leds ppdev or gpio:... here");
+}
+
+void IoportOutput::write(std::uint16_t, std::uint8_t) {}
+
+#endif
+
+}  // namespace pelimora::leds

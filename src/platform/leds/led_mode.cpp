@@ -1,0 +1,71 @@
+#include "platform/leds/led_mode.hpp"
+
+#include <charconv>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "platform/leds/led_output.hpp"
+
+namespace pelimora::leds {
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const auto at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+[[noreturn]] void refuse_gpio(const std::string& text, const std::string& why) {
+  throw SetupError("--leds " + text + ": " + why +
+                   "; the form is gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], LED 0 first "
+                   "(for example gpio:gpiochip0:17,18,27,22,23,24,25,4)");
+}
+
+GpioMode parse_gpio(const std::string& text, std::string_view rest) {
+  const auto fields = split(rest, ':');
+  if (fields.size() < 2 || fields.size() > 3) refuse_gpio(text, "wrong number of fields");
+  if (fields[0].empty()) refuse_gpio(text, "no chip named");
+  GpioMode mode{.chip = std::string(fields[0])};
+  if (fields.size() == 3) {
+    if (fields[2] != "active-low")
+      refuse_gpio(text, "unknown option \"" + std::string(fields[2]) + "\"");
+    mode.active_low = true;
+  }
+  const auto numbers = split(fields[1], ',');
+  if (numbers.size() != mode.lines.size()) refuse_gpio(text, "eight line numbers are needed");
+  std::set<unsigned> seen;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const auto number = numbers[k];
+    unsigned line = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), line);
+    if (number.empty() || error != std::errc{} || end != number.data() + number.size()) {
+      refuse_gpio(text, "\"" + std::string(number) + "\" is not a line number");
+    }
+    if (!seen.insert(line).second)
+      refuse_gpio(text, "line " + std::to_string(line) + " is named twice");
+    mode.lines[k] = line;
+  }
+  return mode;
+}
+
+}  // namespace
+
+LedMode parse_led_mode(const std::string& text) {
+  const std::string_view view = text;
+  if (view == "auto") return AutoMode{};
+  if (view == "board") return BoardMode{};
+  if (view == "ioport") return IoportMode{};
+  if (view == "ppdev") return PpdevMode{};
+  if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
+  if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
+  throw SetupError("unknown --leds mode \"" + text +
+                   "\": use auto, board, ppdev, ppdev:DEVICE, ioport or "
+                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low]");
+}
+
+}  // namespace pelimora::leds

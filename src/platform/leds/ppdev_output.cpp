@@ -1,0 +1,49 @@
+#include "platform/leds/ppdev_output.hpp"
+
+#include <utility>
+
+namespace pelimora::leds {
+
+PpdevOutput::PpdevOutput(PpdevPort device) : fixed_(std::move(device)), label_("ppdev") {
+  if (auto why = fixed_->claim(); !why.empty()) throw SetupError(why);
+}
+
+PpdevOutput::PpdevOutput(std::map<std::uint16_t, PpdevPort> by_address,
+                         std::map<std::uint16_t, std::string> unusable, std::string label)
+    : by_address_(std::move(by_address)),
+      unusable_(std::move(unusable)),
+      label_(std::move(label)) {}
+
+PpdevPort& PpdevOutput::device_for(std::uint16_t port) {
+  if (fixed_) return *fixed_;
+  const auto found = by_address_.find(port);
+  if (found != by_address_.end()) return found->second;
+  const auto reason = unusable_.find(port);
+  throw DeviceError(reason != unusable_.end() ? reason->second
+                                              : "no parallel port at " + std::to_string(port));
+}
+
+void PpdevOutput::write(std::uint16_t port, std::uint8_t value) {
+  PpdevPort& device = device_for(port);
+  if (!device.claimed()) {
+    if (auto why = device.claim(); !why.empty()) throw DeviceError(why);
+  }
+  device.write(value);
+}
+
+std::string PpdevOutput::description() const {
+  if (fixed_) return label_ + " " + fixed_->path();
+  std::string text = label_;
+  const char* separator = " ";
+  for (const auto& [port, device] : by_address_) {
+    text += separator + device.path() + " at " + std::to_string(port);
+    separator = ", ";
+  }
+  for (const auto& [port, reason] : unusable_) {
+    text += separator + reason;
+    separator = ", ";
+  }
+  return text;
+}
+
+}  // namespace pelimora::leds
