@@ -11,7 +11,6 @@ void Console::statement_step() {
       receive_events();
     }
   }
-  // After the pause, so that a toggle pressed during it is served when it ends.
   if (keyboard_.take_echo_toggle()) screen_.set_printer_echo(!screen_.printer_echo());
 }
 
