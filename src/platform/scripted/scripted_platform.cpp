@@ -123,6 +123,13 @@ WaitOutcome ScriptedPlatform::wait_event(std::optional<std::int64_t> deadline_ns
   return WaitOutcome::Ready;
 }
 
+void ScriptedPlatform::show(const ScreenView& view) {
+  view_ = view;
+  if (view.cells == nullptr) return;
+  shown_cells_ = *view.cells;
+  view_.cells = &shown_cells_;
+}
+
 void ScriptedPlatform::write_port(std::uint16_t port, std::uint8_t value) {
   led_writes_.push_back(LedWrite{now_ns_, port, value});
   now_ns_ += kCallCostNs;

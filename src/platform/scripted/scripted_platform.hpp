@@ -72,7 +72,7 @@ class ScriptedPlatform final : public Platform {
   std::optional<KeyEvent> poll_event() override;
   WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
   bool console_redirected() override { return redirected_; }
-  void show(const ScreenView& view) override { view_ = view; }
+  void show(const ScreenView& view) override;
   void bell() override { ++bells_; }
   void write_port(std::uint16_t port, std::uint8_t value) override;
   void printer_begin() override;
@@ -99,6 +99,7 @@ class ScriptedPlatform final : public Platform {
   TimeOfDay time_of_day_{};
   bool redirected_ = false;
   ScreenView view_{};
+  CellGrid shown_cells_{};  // a copy, so that the last screen outlives the run
   std::vector<LedWrite> led_writes_;
   std::string printer_output_;
   int printer_jobs_ = 0;
