@@ -11,7 +11,7 @@ void CursorTracker::set_terminal_size(int rows, int columns) {
 }
 
 void CursorTracker::move_to(int row, int column, std::string& out) {
-  if (at(row, column)) return;
+  if (column_on(row) == column) return;
   if (known_ && row == row_ && column > column_) {
     out += "\x1b[";
     if (column - column_ > 1) append_decimal(column - column_, out);

@@ -1,6 +1,7 @@
 #pragma once
 // Where the terminal's cursor stands, and the shortest way to move it.
 
+#include <optional>
 #include <string>
 
 namespace pelimora::terminal {
@@ -16,7 +17,10 @@ class CursorTracker {
   // After output that moved the cursor behind this tracker's back.
   void forget() { known_ = false; }
 
-  bool at(int row, int column) const { return known_ && row_ == row && column_ == column; }
+  // The cursor's column when it is known to stand on row.
+  std::optional<int> column_on(int row) const {
+    return known_ && row_ == row ? std::optional<int>(column_) : std::nullopt;
+  }
 
  private:
   int terminal_rows_ = 25;

@@ -49,8 +49,8 @@ void Renderer::render(const Frame& frame, std::string& out) {
 void Renderer::render_small_terminal(const Frame& frame, std::string& out) {
   std::string body;
   if (!small_notice_shown_) {
+    clear_terminal(body);
     body += kHideCursor;
-    body += kClearTerminal;
     body += "\x1b[Hpelimora needs a terminal of at least 80x25 (now ";
     append_decimal(columns_, body);
     body += 'x';
@@ -58,8 +58,7 @@ void Renderer::render_small_terminal(const Frame& frame, std::string& out) {
     body += ')';
     small_notice_shown_ = true;
     cursor_shape_ = pelimora::CursorShape::Hidden;
-    // Once the terminal is large enough again, everything is drawn anew.
-    full_redraw_ = true;
+    cursor_.forget();
   }
   set_title(board_title(frame.led_brightness, frame.notices), body);
   append_frame(body, out);
@@ -69,12 +68,7 @@ void Renderer::render_picture(const Frame& frame, std::string& out) {
   std::string body;
   TerminalWriter writer{body, cursor_, pen_};
   if (full_redraw_) {
-    body += kClearTerminal;
-    pen_.forget();
-    cursor_.forget();
-    shown_.reset();
-    board_.forget();
-    cursor_shape_.reset();
+    clear_terminal(body);
     full_redraw_ = false;
   }
   if (frame.cells != nullptr) draw_cells(*frame.cells, writer);
@@ -89,6 +83,15 @@ void Renderer::render_picture(const Frame& frame, std::string& out) {
   }
   show_cursor(frame, writer);
   append_frame(body, out);
+}
+
+void Renderer::clear_terminal(std::string& out) {
+  out += kClearTerminal;
+  pen_.forget();
+  cursor_.forget();
+  shown_.reset();
+  board_.forget();
+  cursor_shape_.reset();
 }
 
 void Renderer::draw_cells(const pelimora::CellGrid& cells, TerminalWriter& writer) {
@@ -111,10 +114,10 @@ void Renderer::draw_row(const pelimora::CellGrid& cells, int row, TerminalWriter
   };
   for (int column = 1; column <= kScreenColumns; ++column) {
     if (unchanged(column)) continue;
-    for (int gap = column - kLongestRewrittenGap; gap < column; ++gap) {
-      if (gap >= 1 && writer.cursor.at(row, gap) && cheap_gap(gap, column)) {
-        for (; gap < column; ++gap) draw_cell(line[static_cast<std::size_t>(gap - 1)], writer);
-        break;
+    if (const auto at = writer.cursor.column_on(row);
+        at && *at < column && cheap_gap(*at, column)) {
+      for (int gap = *at; gap < column; ++gap) {
+        draw_cell(line[static_cast<std::size_t>(gap - 1)], writer);
       }
     }
     writer.cursor.move_to(row, column, writer.out);

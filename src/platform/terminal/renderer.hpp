@@ -1,6 +1,7 @@
 #pragma once
 // The console's picture as terminal output: the 80x25 cells at the terminal's top-left corner,
-// the cursor, the LED board and the notices, sent by difference from the last frame.
+// the cursor, the LED board and the notices, sent by difference from the last frame. The light
+// meter and the last-screen dump, which the terminal platform uses with it, come along.
 
 #include <array>
 #include <optional>
@@ -36,6 +37,8 @@ class Renderer {
   void render(const Frame& frame, std::string& out);
 
  private:
+  // Blanks the whole terminal; what it shows is then unknown to the trackers.
+  void clear_terminal(std::string& out);
   void render_small_terminal(const Frame& frame, std::string& out);
   void render_picture(const Frame& frame, std::string& out);
   void draw_cells(const pelimora::CellGrid& cells, TerminalWriter& writer);
