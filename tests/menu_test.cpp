@@ -32,9 +32,8 @@ TEST(Menu, EveryTextStandsAtItsPlaceInItsColour) {
   };
   Scenario run;
   run.at_menu().type("4").run();
-  for (const auto &item : items) {
-    EXPECT_TRUE(run.shows(item.row, item.column, item.text, item.color))
-        << item.text;
+  for (const auto& item : items) {
+    EXPECT_TRUE(run.shows(item.row, item.column, item.text, item.color)) << item.text;
   }
   // Nothing else on the screen: the clear was yellow on black and the other
   // rows are empty.
@@ -45,13 +44,11 @@ TEST(Menu, EveryTextStandsAtItsPlaceInItsColour) {
 }
 
 TEST(Menu, ValuesOutsideTheEntriesOnlyRedraw) {
-  for (const std::string line :
-       {"0", "8", "-1", "2.5", "100", "", "6.5", "&H9"}) {
+  for (const std::string line : {"0", "8", "-1", "2.5", "100", "", "6.5", "&H9"}) {
     Scenario run;
     run.at_menu().type(line + "\r").run();
     // Drawn afresh: the typed choice is gone and no activity ran.
-    EXPECT_EQ(run.row(21), "                                  Choix : ?")
-        << line;
+    EXPECT_EQ(run.row(21), "                                  Choix : ?") << line;
     EXPECT_TRUE(run.shows(1, 76, " 888 ", 14)) << line;
     EXPECT_TRUE(run.platform.led_writes().empty()) << line;
   }
@@ -63,15 +60,13 @@ TEST(Menu, TheExactValueChoosesTheEntry) {
     std::string_view first_row;
   };
   const Case cases[] = {
-      {"2",
-       "Entrez un nombre entier compris entre 0 et 255 (300 pour finir) ?"},
+      {"2", "Entrez un nombre entier compris entre 0 et 255 (300 pour finir) ?"},
       {"3.0000001", "Comptage en binaire de 1 à N :         N = ?"_cp437},
       {"4", "Entrez une valeur de temporisation : ?"},
-      {"5.0",
-       "Entrez un caractère S.V.P. sans valider (T pour terminer) :"_cp437},
+      {"5.0", "Entrez un caractère S.V.P. sans valider (T pour terminer) :"_cp437},
       {"6", "Le jeu consiste à trouver un mot de 4 lettres"_cp437},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     Scenario run;
     run.at_menu().type(c.line + "\r").run();
     EXPECT_EQ(run.row(1), c.first_row) << c.line;
@@ -96,5 +91,5 @@ TEST(Menu, EntrySevenEndsTheRunAtOnceOnTheClearedScreen) {
   EXPECT_TRUE(run.platform.led_writes().empty());
 }
 
-} // namespace
-} // namespace pelimora
+}  // namespace
+}  // namespace pelimora

@@ -35,6 +35,18 @@ class Scenario {
     platform.when_waiting(events);
     return *this;
   }
+  // Keys at a virtual time: unlike the keys typed when the program waits, these let timed waits
+  // run their course until then.
+  Scenario& type_at(std::int64_t time_ns, std::string_view cp437_text) {
+    for (const char c : cp437_text) {
+      platform.at(time_ns, scripted::character_key(static_cast<std::uint8_t>(c)));
+    }
+    return *this;
+  }
+  Scenario& press_at(std::int64_t time_ns, const std::vector<KeyEvent>& events) {
+    platform.at(time_ns, events);
+    return *this;
+  }
   // Runs the action the next time the program waits, in place of a key.
   Scenario& then(std::function<void()> action) {
     platform.when_waiting(std::move(action));
@@ -51,6 +63,13 @@ class Scenario {
     return bytes;
   }
   std::string row(int row) const { return platform.trimmed_row(row); }
+  // The first row, from the top, that holds the text.
+  int row_with(std::string_view text) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (platform.row(row).find(text) != std::string::npos) return row;
+    }
+    return 0;
+  }
 
   // The text at a place, each cell in the given colour on black.
   ::testing::AssertionResult shows(int row, int column, std::string_view text,

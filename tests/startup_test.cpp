@@ -1,8 +1,9 @@
+#include "app/startup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/startup.hpp"
 #include "console/cp437.hpp"
 #include "scenario.hpp"
 
@@ -14,7 +15,7 @@ using scenario::Scenario;
 constexpr std::string_view kAddressQuestion =
     "Donnez l'adresse du port parallèle de l'ordinateur (en décimal) "_cp437;
 
-void expect_dialogue(const Scenario &run, std::uint8_t first_row_color) {
+void expect_dialogue(const Scenario& run, std::uint8_t first_row_color) {
   EXPECT_TRUE(run.shows(1, 1, kAddressQuestion, first_row_color));
   EXPECT_TRUE(run.shows(2, 1, "888", 14));
   EXPECT_TRUE(run.shows(2, 4, " sur la plupart des ordinateurs, ", 11));
@@ -47,16 +48,13 @@ TEST(PortAddress, TheValueReadDecidesNotItsForm) {
       {"888.00001", true}, {"889", false},   {"0", false},     {"-888", false},
       {"378", false},      {"888.4", false}, {"887.6", false}, {"", false},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     Scenario run;
     run.type(c.line + "\r").run();
     if (c.accepted) {
-      EXPECT_EQ(run.row(2), "                             M  E  N  U")
-          << c.line;
+      EXPECT_EQ(run.row(2), "                             M  E  N  U") << c.line;
     } else {
-      EXPECT_EQ(run.row(1),
-                kAddressQuestion.substr(0, kAddressQuestion.size() - 1))
-          << c.line;
+      EXPECT_EQ(run.row(1), kAddressQuestion.substr(0, kAddressQuestion.size() - 1)) << c.line;
       EXPECT_EQ(run.row(3), "?") << c.line;
     }
   }
@@ -90,5 +88,5 @@ TEST(WordTable, SlotsAreFourCharactersWide) {
   EXPECT_EQ(table.slot(4), "ABCD");
 }
 
-} // namespace
-} // namespace pelimora
+}  // namespace
+}  // namespace pelimora
