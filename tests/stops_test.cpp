@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 
 #include "console/console.hpp"
@@ -54,7 +53,8 @@ TEST_F(StopsTest, AnOverflowInWriteLedsShowsTheReportAndTheClosingWait) {
   ASSERT_EQ(report.size(), expected_start.size() + 9) << platform.text();
   EXPECT_EQ(report.substr(0, expected_start.size()), expected_start);
   const std::string location = report.substr(expected_start.size());
-  EXPECT_TRUE(std::regex_match(location, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << location;
+  EXPECT_EQ(location.find_first_not_of("0123456789ABCDEF:"), std::string::npos) << location;
+  EXPECT_EQ(location.find(':'), 4u) << location;
   EXPECT_EQ(location.substr(5), hex4(line));
 
   EXPECT_EQ(platform.trimmed_row(1), "? 40000");
