@@ -50,7 +50,8 @@ void ScriptedPlatform::type(std::string_view text) {
 }
 
 Cell ScriptedPlatform::cell(int row, int column) const {
-  if (view_.cells == nullptr) return Cell{};
+  const bool on_screen = row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
+  if (view_.cells == nullptr || !on_screen) return Cell{};
   return (*view_.cells)[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 

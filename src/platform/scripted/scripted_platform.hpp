@@ -37,7 +37,9 @@ class ScriptedPlatform final : public Platform {
   // Events delivered when the virtual clock reaches the given time.
   void at(std::int64_t time_ns, const std::vector<KeyEvent>& events);
   // Events delivered, at the current virtual time, the next time the program blocks waiting
-  // with nothing else to receive; each call makes one such step, taken in order.
+  // with nothing else to receive; each call makes one such step, taken in order. A timed wait
+  // takes steps too, before its clock runs on: such keys cut a sleep short at once, and a wait
+  // that keys do not end takes every step left. Use at() for keys that must come later.
   void when_waiting(const std::vector<KeyEvent>& events);
   // An action run at the next such step instead of keys (to look at the screen, say).
   void when_waiting(std::function<void()> action);
