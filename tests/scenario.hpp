@@ -31,6 +31,15 @@ class Scenario {
     platform.type(cp437_text);
     return *this;
   }
+  // Keys that all arrive in one go, while the program waits.
+  Scenario& type_at_once(std::string_view cp437_text) {
+    std::vector<KeyEvent> events;
+    for (const char c : cp437_text) {
+      const auto key = scripted::character_key(static_cast<std::uint8_t>(c));
+      events.insert(events.end(), key.begin(), key.end());
+    }
+    return press(events);
+  }
   Scenario& press(const std::vector<KeyEvent>& events) {
     platform.when_waiting(events);
     return *this;
