@@ -62,5 +62,20 @@ TEST(LightMeterTest, StartsEachMeasurementAfreshWithTheCurrentByte) {
   EXPECT_EQ(meter.take(36 * kMs), (std::array<float, 8>{1, 1, 1, 1, 0, 0, 0, 0}));
 }
 
+// After a long steady byte, a new one is only partly seen by the next take: the meter asks for
+// one more frame until the LEDs show the byte as it is.
+TEST(LightMeterTest, IsSettledOnceATakeShowsTheCurrentByteAsItIs) {
+  LightMeter meter;
+  EXPECT_TRUE(meter.settled());
+  meter.record(10'000 * kMs, 1);
+  EXPECT_FALSE(meter.settled());
+  EXPECT_LT(meter.take(10'016 * kMs)[0], 0.01f);
+  EXPECT_FALSE(meter.settled());
+  EXPECT_EQ(meter.take(10'032 * kMs)[0], 1.0f);
+  EXPECT_TRUE(meter.settled());
+  meter.record(10'040 * kMs, 1);  // the same byte again changes nothing
+  EXPECT_TRUE(meter.settled());
+}
+
 }  // namespace
 }  // namespace pelimora::terminal

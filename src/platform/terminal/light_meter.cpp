@@ -15,6 +15,7 @@ void LightMeter::accumulate_until(std::int64_t time_ns) {
 
 void LightMeter::record(std::int64_t time_ns, std::uint8_t byte) {
   accumulate_until(time_ns);
+  if (byte != byte_) settled_ = false;
   byte_ = byte;
 }
 
@@ -22,10 +23,13 @@ std::array<float, 8> LightMeter::take(std::int64_t now_ns) {
   accumulate_until(now_ns);
   const std::int64_t span = last_ns_ - start_ns_;
   std::array<float, 8> shares{};
+  settled_ = true;
   for (std::size_t led = 0; led < 8; ++led) {
+    const auto bit = static_cast<float>((byte_ >> led) & 1);
     shares[led] =
         span > 0 ? static_cast<float>(static_cast<double>(lit_ns_[led]) / static_cast<double>(span))
-                 : static_cast<float>((byte_ >> led) & 1);
+                 : bit;
+    if (shares[led] != bit) settled_ = false;
   }
   lit_ns_ = {};
   start_ns_ = last_ns_;

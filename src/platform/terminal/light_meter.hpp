@@ -16,6 +16,9 @@ class LightMeter {
   // then starts again from now_ns with the current byte. An empty interval gives the current
   // byte's bits.
   std::array<float, 8> take(std::int64_t now_ns);
+  // True when the last take gave exactly the current byte's bits: until then the LEDs need
+  // another frame, or a byte written after a long steady one would stay shown half-lit.
+  bool settled() const { return settled_; }
 
  private:
   void accumulate_until(std::int64_t time_ns);
@@ -23,6 +26,7 @@ class LightMeter {
   std::int64_t start_ns_ = 0;
   std::int64_t last_ns_ = 0;
   std::uint8_t byte_ = 0;
+  bool settled_ = true;
   std::array<std::int64_t, 8> lit_ns_{};
 };
 
