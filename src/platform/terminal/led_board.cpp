@@ -27,14 +27,14 @@ bool lit_in_title(float share) {
 // Columns of UTF-8 text: one per character.
 int columns_of(std::string_view utf8) {
   return static_cast<int>(
-      std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; }));
+      std::count_if(utf8.begin(), utf8.end(), [](char b) { return !is_continuation(b); }));
 }
 
 // Byte offset of the first character past the first `columns` characters.
 std::size_t offset_after(std::string_view utf8, int columns) {
   std::size_t offset = 0;
   for (int seen = 0; offset < utf8.size(); ++offset) {
-    if ((utf8[offset] & 0xC0) != 0x80 && seen++ == columns) break;
+    if (!is_continuation(utf8[offset]) && seen++ == columns) break;
   }
   return offset;
 }

@@ -8,8 +8,7 @@ void TerminalWriter::text(int row, int column, const Pen& text_pen, std::string_
   pen.set(text_pen, out);
   int used = 0;
   for (const char byte : utf8) {
-    const auto unit = static_cast<unsigned char>(byte);
-    if ((unit & 0xC0) == 0x80) {  // continues the character before
+    if (is_continuation(byte)) {
       out += byte;
       continue;
     }
