@@ -32,13 +32,14 @@ TEST_F(WaitsTest, TimedSleepEndsAtItsTickCountedFromTheCurrentTick) {
     std::int64_t end_ns;  // the time of the last tick of the wait
   };
   const Case cases[] = {
-      {1, 0, 988'657'221},               // 18 ticks
-      {2, 0, 1'977'314'442},             // 36
-      {3, 0, 3'020'897'064},             // 55
-      {4, 0, 4'009'554'285},             // 73
-      {5, 0, 4'998'211'506},             // 91
-      {131071, 0, 131'024'105'050'194},  // 2385492
-      {1, 60 * kMs, 1'043'582'622},      // started within tick 1: ends at tick 19
+      {1, 0, 988'657'221},                        // 18 ticks
+      {2, 0, 1'977'314'442},                      // 36
+      {3, 0, 3'020'897'064},                      // 55
+      {4, 0, 4'009'554'285},                      // 73
+      {5, 0, 4'998'211'506},                      // 91
+      {131071, 0, 131'024'105'050'194},           // 2385492
+      {1, 60 * kMs, 1'043'582'622},               // started within tick 1: ends at tick 19
+      {1, 36'000'000 * kMs, 36'000'964'037'339},  // ten hours in: tick 655434 + 18
   };
   for (const auto& c : cases) {
     scripted::ScriptedPlatform clock;
