@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "console/screen.hpp"
 
@@ -30,7 +31,10 @@ Decimal round_to_seven_digits(double magnitude) {
   const auto e = exact.find('e');
   std::string digits(1, exact[0]);
   digits += exact.substr(2, e - 2);
-  int first_exponent = std::atoi(std::string(exact.substr(e + 1)).c_str());
+  const char* exponent_text = exact.data() + e + 1;
+  if (*exponent_text == '+') ++exponent_text;
+  int first_exponent = 0;
+  std::from_chars(exponent_text, exact.data() + exact.size(), first_exponent);
 
   const bool round_up = digits[kSignificantDigits] >= '5';
   digits.resize(kSignificantDigits);
@@ -79,8 +83,8 @@ std::string format_number(float value) {
   if (!std::isfinite(value)) return sign + (std::isnan(value) ? "NAN" : "INF");
   const Decimal d = round_to_seven_digits(std::fabs(static_cast<double>(value)));
   const int n = static_cast<int>(d.digits.size());
-  const bool fixed = d.exponent >= -kSignificantDigits && d.exponent <= kSignificantDigits &&
-                     n + d.exponent <= kSignificantDigits;
+  // At most seven digits before the point and the last digit at most seven places after it.
+  const bool fixed = d.exponent >= -kSignificantDigits && n + d.exponent <= kSignificantDigits;
   return sign + (fixed ? fixed_text(d) : scientific_text(d));
 }
 
