@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <source_location>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "console/cp437.hpp"
 #include "console/stops.hpp"
 #include "platform/scripted/scripted_platform.hpp"
 
