@@ -14,15 +14,25 @@ namespace pelimora::leds {
 
 #ifdef PELIMORA_HAS_PORT_IO
 
+namespace {
+
+std::string advice(int error) {
+  if (error == EPERM) {
+    return "; it needs root or CAP_SYS_RAWIO (run it with sudo), or use --leds ppdev as a member "
+           "of the group lp";
+  }
+  if (error == ENOSYS) return "; this kernel was built without it: use --leds ppdev";
+  return "";
+}
+
+}  // namespace
+
 IoportOutput::IoportOutput() {
   for (const std::uint16_t port : {kFirstParallelPort, kSecondParallelPort}) {
     if (::ioperm(port, 1, 1) != 0) {
       const int error = errno;
       throw SetupError("--leds ioport cannot take I/O port " + std::to_string(port) + ": " +
-                       std::strerror(error) +
-                       (error == EPERM ? "; it needs root or CAP_SYS_RAWIO (run it with sudo), "
-                                         "or use --leds ppdev as a member of the group lp"
-                                       : ""));
+                       std::strerror(error) + advice(error));
     }
   }
   description_ = "ioport 888 and 956";
