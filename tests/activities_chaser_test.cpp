@@ -102,5 +102,23 @@ TEST(Chaser, ABreakRequestAloneDoesNotEndIt) {
   EXPECT_TRUE(run.shows(21, 35, "Choix : ? ", 15));
 }
 
+TEST(Chaser, APauseDuringADelayTakesEffectWhenTheDelayIsOver) {
+  Scenario run;
+  run.at_menu()
+      .type("4\r")
+      .type("1000\r")
+      .press_at(kSecondNs / 20, scripted::plain_key(scan::kPause))
+      // The key that ends the pause reaches no input: the first sweep goes on to its end.
+      .type_at(kSecondNs * 2, "r")
+      .type_at(kSecondNs * 3, "q")
+      .run();
+  const auto& writes = run.platform.led_writes();
+  Bytes expected = sweeps(2);
+  expected.push_back(0);
+  ASSERT_EQ(run.led_bytes(), expected);
+  EXPECT_GE(writes[1].time_ns, kSecondNs * 2);
+  EXPECT_LT(writes[1].time_ns, kSecondNs * 2 + kMillisecondNs);
+}
+
 }  // namespace
 }  // namespace pelimora
