@@ -36,10 +36,12 @@ inline constexpr std::uint16_t kDown = 0xE050;
 inline constexpr std::uint16_t kPageDown = 0xE051;
 inline constexpr std::uint16_t kInsert = 0xE052;
 inline constexpr std::uint16_t kDelete = 0xE053;
-inline constexpr std::uint16_t kPause = 0xE11D;  // the Pause key, which the PC reads as Ctrl+Num Lock
+inline constexpr std::uint16_t kPause =
+    0xE11D;  // the Pause key, which the PC reads as Ctrl+Num Lock
 
 // The scan code of the key that types an ASCII character on a US layout (letters either case,
-// digits and punctuation, Enter, Tab, Backspace, Escape, space, Ctrl+letter codes 1..26); 0 if none.
+// digits and punctuation, Enter, Tab, Backspace, Escape, space, Ctrl+letter codes 1..26); 0 if
+// none.
 std::uint16_t for_character(std::uint8_t character);
 
 // True for Shift, Ctrl, Alt, Caps Lock, Num Lock and Scroll Lock: keys that alone give nothing.
