@@ -3,12 +3,16 @@
 // page 437 codes, the escape sequences of common terminals and of the kitty keyboard protocol as
 // PC scan codes, and the answers to the start-up capability query.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/terminal/key_sequence.hpp"
+#include "platform/terminal/key_substitutes.hpp"
+#include "platform/terminal/kitty_keys.hpp"
 #include "platform/terminal/utf8.hpp"
 
 namespace pelimora::terminal {
@@ -33,19 +37,27 @@ class KeyDecoder {
   void timeout(DecodedInput& out);
 
  private:
-  enum class State { Ground, Escape, Csi, Ss3, CsiLinuxFunction, String, StringEscape };
+  enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction };
 
   void ground_byte(unsigned char byte, DecodedInput& out);
   void escape_byte(unsigned char byte, DecodedInput& out);
-  void csi_byte(unsigned char byte, DecodedInput& out);
-  void string_byte(unsigned char byte);
-  void character(char32_t c, std::uint8_t modifiers, DecodedInput& out);
+  void sequence_byte(unsigned char byte, DecodedInput& out);
+  void character(char32_t c, DecodedInput& out);
+  void finish_sequence(char final, DecodedInput& out);
+  void sequence_key(char final, const SequenceParameters& parameters, DecodedInput& out);
+  // A key reported by its code: a functional key or one that types text.
+  void code_key(const TextKey& key, bool pressed, DecodedInput& out);
+  void escape_key(DecodedInput& out);
+  // Hands over a key event, with Alt when an ESC came before it.
+  void emit(KeyEvent event, DecodedInput& out);
+  void restart();
 
   State state_ = State::Ground;
-  bool alt_prefix_ = false;  // an ESC came before this sequence or character
-  std::string sequence_;     // parameter and intermediate bytes of the CSI sequence read so far
-  bool sequence_overflow_ = false;
+  bool alt_ = false;      // an ESC came before this character or sequence
+  std::string sequence_;  // the parameter and intermediate bytes of the sequence so far
+  bool sequence_too_long_ = false;
   Utf8Decoder utf8_;
+  KeySubstitutes substitutes_;
 };
 
 // Redirected standard input: each (UTF-8) character is the press of its key; LF, CR LF and a

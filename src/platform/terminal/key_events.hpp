@@ -1,0 +1,27 @@
+#pragma once
+// Key events as the PC keyboard would give them, built from what terminals report.
+
+#include <cstdint>
+
+#include "console/platform.hpp"
+
+namespace pelimora::terminal {
+
+// The modifiers of a key sequence's modifier parameter, which xterm and the kitty protocol both
+// encode as 1 + bits (Shift 1, Alt 2, Ctrl 4); other bits (Super, locks) are left out.
+std::uint8_t modifiers_of_parameter(std::uint32_t parameter);
+
+// The press of the key that types a code page 437 character: codes 1..26 (but Backspace 8,
+// Tab 9 and Enter 13), 0 and 28..31 are Ctrl combinations; other codes have no modifier.
+KeyEvent key_of_character(std::uint8_t code);
+
+// Enter, Tab, Backspace or Escape with the character the PC gives for it under the modifiers
+// (Ctrl+Enter 10, Ctrl+Backspace 127, Shift+Tab and Ctrl+Tab none).
+KeyEvent control_key(std::uint16_t scan_code, std::uint8_t modifiers);
+
+// The press of a key without a character.
+inline KeyEvent plain_key(std::uint16_t scan_code, std::uint8_t modifiers) {
+  return {true, scan_code, 0, modifiers};
+}
+
+}  // namespace pelimora::terminal
