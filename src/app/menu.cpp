@@ -1,6 +1,7 @@
 #include "app/menu.hpp"
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "activities/activities.hpp"
