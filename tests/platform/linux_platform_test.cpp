@@ -1,10 +1,13 @@
 // The Linux platform's own logic: the LED log format, frame pacing, the hand-over of redirected
 // keys, signals, and a whole platform driven through pipes.
 
+#include "platform/linux/linux_platform.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +23,10 @@ namespace {
 
 std::string temporary_path(const std::string& name) {
   return ::testing::TempDir() + "pelimora_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::size_t rows_of(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 std::string file_text(const std::string& path) {
@@ -127,6 +134,113 @@ TEST(SignalHandling, TerminationAndResizeAreNotedAndWakeTheWaits) {
   EXPECT_EQ(signals.termination_signal(), SIGTERM);
   signals.drain_wake_fd();
   EXPECT_EQ(::read(signals.wake_fd(), &byte, 1), -1);
+}
+
+// A whole platform on pipes: redirected input and output.
+class PipedPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(input_), 0);
+    ASSERT_EQ(::pipe(output_), 0);
+  }
+  void TearDown() override {
+    for (int fd : {input_[0], input_[1], output_[0], output_[1]}) ::close(fd);
+  }
+  // The platform reads input_[0] and writes output_[1].
+  std::unique_ptr<LinuxPlatform> platform(LinuxPlatformSetup setup = {}) {
+    setup.input_fd = input_[0];
+    setup.output_fd = output_[1];
+    return std::make_unique<LinuxPlatform>(std::move(setup));
+  }
+  void type(const std::string& text) {
+    ASSERT_EQ(::write(input_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void end_input() {
+    ::close(input_[1]);
+    input_[1] = -1;
+  }
+  // What the platform wrote, once it is gone.
+  std::string output() {
+    ::close(output_[1]);
+    output_[1] = -1;
+    std::string text;
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(output_[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+
+  int input_[2] = {-1, -1};
+  int output_[2] = {-1, -1};
+};
+
+TEST_F(PipedPlatform, KeysComeOneALookAndAnUntimedWaitEndsTheRunAtTheEndOfInput) {
+  auto run = platform();
+  EXPECT_TRUE(run->console_redirected());
+  type("a\nb");
+  end_input();
+  ASSERT_EQ(run->wait_event(std::nullopt), WaitOutcome::Ready);
+  EXPECT_EQ(run->poll_event(), (KeyEvent{true, 0x1E, 'a', 0}));
+  EXPECT_EQ(run->poll_event(), std::nullopt);
+  EXPECT_EQ(run->poll_event(), (KeyEvent{true, 0x1C, 13, 0}));
+  EXPECT_EQ(run->wait_event(std::nullopt), WaitOutcome::Ready);
+  EXPECT_EQ(run->poll_event(), (KeyEvent{true, 0x30, 'b', 0}));
+  EXPECT_EQ(run->poll_event(), std::nullopt);
+  // A timed wait still lasts its time; only a wait for a key that cannot come ends the run.
+  const std::int64_t deadline = run->elapsed_ns() + 2'000'000;
+  EXPECT_EQ(run->wait_event(deadline), WaitOutcome::Ready);
+  EXPECT_GE(run->elapsed_ns(), deadline);
+  EXPECT_EQ(run->wait_event(std::nullopt), WaitOutcome::InputEnded);
+}
+
+TEST_F(PipedPlatform, TheOutputIsTheTranscriptInUtf8) {
+  {
+    auto run = platform();
+    for (const int code : {68, 130, 112, 0, 254})  // D é p, the blank 0, ■
+      run->transcript_glyph(static_cast<std::uint8_t>(code));
+    run->transcript_line_break();
+    run->bell();
+  }
+  EXPECT_EQ(output(), "D\u00e9p \u25a0\n");
+}
+
+struct FailingLeds final : leds::LedOutput {
+  explicit FailingLeds(int& writes) : writes_(writes) {}
+  void write(std::uint16_t, std::uint8_t) override {
+    ++writes_;
+    throw leds::DeviceError("cable pulled");
+  }
+  std::string description() const override { return "test device"; }
+  int& writes_;
+};
+
+TEST_F(PipedPlatform, AFailingLedDeviceIsDroppedAndTheLogGoesOn) {
+  const std::string log = temporary_path("platform_leds.txt");
+  int writes = 0;
+  {
+    LinuxPlatformSetup setup;
+    setup.leds = std::make_unique<FailingLeds>(writes);
+    setup.led_log = std::make_unique<LedLog>(log);
+    auto run = platform(std::move(setup));
+    run->write_port(888, 5);
+    run->write_port(888, 6);
+  }
+  EXPECT_EQ(writes, 1);
+  const std::string lines = file_text(log);
+  EXPECT_EQ(rows_of(lines), 2u) << lines;
+  EXPECT_TRUE(lines.ends_with(" 6\n")) << lines;
+}
+
+TEST_F(PipedPlatform, ATerminationSignalUnwindsFromTheNextPlatformCall) {
+  auto run = platform();
+  ::raise(SIGTERM);
+  try {
+    run->poll_event();
+    FAIL() << "no unwinding";
+  } catch (const TerminationRequested& request) {
+    EXPECT_EQ(request.signal_number, SIGTERM);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// Redirected input and output: the keys come from standard input, the output is plain UTF-8 text
+// in print order, and the run ends when the input has ended and a key is needed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tmux_terminal.hpp"
+
+namespace pelimora::e2e {
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct PipedRun {
+  std::string output;
+  int status;
+};
+
+PipedRun run_piped(const std::string& input, const std::string& arguments) {
+  const std::string in = temporary_path("piped_in.txt");
+  std::ofstream(in) << input;
+  const std::string command = std::string(PELIMORA_BINARY) + " " + arguments + " < " +
+                              shell_word(in) + " 2>&1; echo \"[exit $?]\"";
+  PipedRun run{output_of(command), 0};
+  const std::size_t mark = run.output.rfind("[exit ");
+  run.status = std::stoi(run.output.substr(mark + 6));
+  run.output.resize(mark);
+  return run;
+}
+
+TEST(EndToEnd, APipedScriptLightsItsLedsAndEndsAtTheEndOfItsInput) {
+  const std::string log = temporary_path("piped_leds.txt");
+  const PipedRun run = run_piped("888\n2\n5\n", "--leds board --led-log " + shell_word(log));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(file_text(log).substr(file_text(log).find(' ')), " 5\n") << "LEDs 0 and 2, left lit";
+  // Plain text in print order, with the accented letters in UTF-8 and no escape sequence.
+  EXPECT_EQ(run.output.rfind("Donnez l'adresse du port parallèle de l'ordinateur (en décimal) \n"
+                             "888 sur la plupart des ordinateurs, 956 pour IBM & Goupil\n? 888\n",
+                             0),
+            0u)
+      << run.output;
+  EXPECT_NE(run.output.find("Module PELIMORA - port parallèle\n"), std::string::npos);
+  EXPECT_NE(run.output.find("(300 pour finir) ? 5\n"), std::string::npos);
+  EXPECT_TRUE(run.output.ends_with("une touche pour continuer ...\n")) << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+}
+
+TEST(EndToEnd, ACrLfScriptAndTheClosingWaitOfAStopNeedNoKey) {
+  // 40000 overflows the LED byte: the error report, and no closing wait when redirected.
+  const PipedRun run = run_piped("888\r\n2\r\n40000\r\n", "--leds board");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Dépassement de capacité dans ligne "), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("retourner au système"), std::string::npos);
+}
+
+TEST(EndToEnd, BadOptionsAreRefusedWithTheUsage) {
+  const PipedRun bad = run_piped("", "--no-such-option");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("Usage: pelimora"), std::string::npos);
+  const PipedRun help = run_piped("", "--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B"}) {
+    EXPECT_NE(help.output.find(named), std::string::npos) << named;
+  }
+  const PipedRun leds = run_piped("", "--leds nothing-like-this");
+  EXPECT_EQ(leds.status, 1);
+  const PipedRun log = run_piped("", "--led-log /nonexistent-directory/leds.txt");
+  EXPECT_EQ(log.status, 1);
+}
+
+}  // namespace
+}  // namespace pelimora::e2e

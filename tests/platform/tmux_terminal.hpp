@@ -1,0 +1,113 @@
+#pragma once
+// A real terminal for end-to-end runs of the program: a private tmux server with one window of a
+// chosen size, keys sent with send-keys, the screen read back with capture-pane. The program runs
+// under sh, which afterwards reports its exit status and whether the terminal modes came back,
+// then keeps the window open so that what was left on the main screen can be read.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace pelimora::e2e {
+
+// A word for sh, quoted.
+inline std::string shell_word(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command and returns what it printed.
+inline std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+inline std::string temporary_path(const std::string& name) {
+  return ::testing::TempDir() + "pelimora_e2e_" + std::to_string(::getpid()) + "_" + name;
+}
+
+class TmuxTerminal {
+ public:
+  // Starts `PELIMORA_BINARY arguments` in a window of the given size.
+  TmuxTerminal(const std::string& arguments, int columns, int rows)
+      : socket_(temporary_path("tmux.sock")) {
+    const std::string script = "before=$(stty -g); " + std::string(PELIMORA_BINARY) + " " +
+                               arguments +
+                               "; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo "
+                               "modes-restored; echo \"[exit $status]\"; exec sleep 600";
+    tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " + shell_word("sh -c " + shell_word(script)));
+  }
+  ~TmuxTerminal() {
+    tmux("kill-server");
+    ::unlink(socket_.c_str());
+  }
+  TmuxTerminal(const TmuxTerminal&) = delete;
+  TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+
+  // Keys by tmux's names (Enter, Escape, M-p) or literal text.
+  void keys(const std::string& names) { tmux("send-keys -t e2e " + names); }
+  void type(const std::string& text) { tmux("send-keys -t e2e -l " + shell_word(text)); }
+  void resize(int columns, int rows) {
+    tmux("resize-window -t e2e -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+  // The screen as text, or with its colours as SGR sequences.
+  std::string text() { return tmux("capture-pane -p -t e2e"); }
+  std::string coloured_text() { return tmux("capture-pane -p -e -t e2e"); }
+  // A tmux format about the pane, such as #{alternate_on} or #{cursor_flag}.
+  std::string pane(const std::string& format) {
+    std::string value = tmux("display-message -p -t e2e " + shell_word(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  // The program itself: the child of the window's shell.
+  pid_t program_pid() { return std::stoi(output_of("pgrep -P " + pane("#{pane_pid}") + " -n")); }
+
+  // Waits up to ten seconds until the screen satisfies the condition (the program draws at its
+  // own pace); true when it did.
+  bool wait_for(const std::function<bool(const std::string&)>& condition) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      if (condition(text())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the screen never came; it shows:\n" << text();
+    return false;
+  }
+  // Presses a key every 100 ms until the screen holds wanted (for a wait that drops the keys
+  // typed before it starts).
+  bool press_until(const std::string& key, const std::string& wanted) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      keys(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (text().find(wanted) != std::string::npos) return true;
+    }
+    ADD_FAILURE() << "the screen never came; it shows:\n" << text();
+    return false;
+  }
+  bool wait_for_text(const std::string& wanted) {
+    return wait_for(
+        [&](const std::string& screen) { return screen.find(wanted) != std::string::npos; });
+  }
+
+ private:
+  std::string tmux(const std::string& arguments) {
+    return output_of("tmux -S " + shell_word(socket_) + " " + arguments + " 2>&1");
+  }
+
+  std::string socket_;
+};
+
+}  // namespace pelimora::e2e
