@@ -111,7 +111,7 @@ std::string board_title(const std::optional<std::array<float, 8>>& brightness,
   if (brightness) {
     title += ' ';
     for (std::size_t led = 8; led-- > 0;) {
-      append_glyph_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
+      append_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
     }
   }
   for (const std::string& notice : notices) {

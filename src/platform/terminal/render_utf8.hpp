@@ -1,9 +1,10 @@
 #pragma once
-// UTF-8 of the glyphs that the renderer sends (all of them in the Basic Multilingual Plane).
+// Text for the terminal: UTF-8 characters, and outside text made safe to show.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/terminal/utf8.hpp"
 
 namespace pelimora::terminal {
 
@@ -16,18 +17,9 @@ constexpr bool is_continuation(char byte) {
 // (C0, DEL, C1), which would act on the terminal or end a title, becomes "?".
 std::string printable_text(std::string_view utf8);
 
+// Kept for the printer's text, which shares the terminal's glyphs.
 inline void append_glyph_utf8(char32_t c, std::string& out) {
-  const auto code = static_cast<std::uint32_t>(c);
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  append_utf8(c, out);
 }
 
 }  // namespace pelimora::terminal

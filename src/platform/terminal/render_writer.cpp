@@ -1,5 +1,7 @@
 #include "platform/terminal/render_writer.hpp"
 
+#include "platform/terminal/render_utf8.hpp"
+
 namespace pelimora::terminal {
 
 void TerminalWriter::text(int row, int column, const Pen& text_pen, std::string_view utf8,

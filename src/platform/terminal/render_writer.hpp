@@ -6,7 +6,7 @@
 
 #include "platform/terminal/render_cursor.hpp"
 #include "platform/terminal/render_pen.hpp"
-#include "platform/terminal/render_utf8.hpp"
+#include "platform/terminal/utf8.hpp"
 
 namespace pelimora::terminal {
 
@@ -17,7 +17,7 @@ struct TerminalWriter {
 
   // One glyph of one column at the cursor.
   void glyph(char32_t c) {
-    append_glyph_utf8(c, out);
+    append_utf8(c, out);
     cursor.advance();
   }
   // Printable UTF-8 text of one column per character at (row, column), cut or padded with blanks
