@@ -238,10 +238,12 @@ TEST(KeyDecoder, KittyProtocolKeys) {
       {"\x1B[97:65;6u", {press(kA, 1, kCtrl | kShift)}},
       {"\x1B[49;5u", {press(0x02, 0, kCtrl)}},  // Ctrl+1 types nothing on the PC
       {"\x1B[97;3u", {press(kA, 'a', kAlt)}},
-      {"\x1B[1089::99;5u", {press(kC, 3, kCtrl)}},     // Cyrillic layout: the key's place
-      {"\x1B[233::50;1;233u", {press(kTwoKey, 130)}},  // é on the 2 key
-      {"\x1B[0;;229u", {press(0, 134)}},               // text without a key: å
-      {"\x1B[1103;1;1103u", {}, 1},                    // я has no code
+      {"\x1B[1089::99;5u", {press(kC, 3, kCtrl)}},           // Cyrillic layout: the key's place
+      {"\x1B[233::50;1;233u", {press(kTwoKey, 130)}},        // é on the 2 key
+      {"\x1B[0;;229u", {press(0, 134)}},                     // text without a key: å
+      {"\x1B[0;;104:233u", {press(0, 'h'), press(0, 130)}},  // composed text: each typed
+      {"\x1B[104;1;104:8364:105u", {press(0x23, 'h'), press(0x17, 'i')}, 1},
+      {"\x1B[1103;1;1103u", {}, 1},  // я has no code
       {"\x1B[1103;1:3u", {release(0)}},
       {"\x1B[32;1;32u", {press(scan::kSpace, ' ')}},
       {"\x1B[13u", {press(scan::kEnter, 13)}},

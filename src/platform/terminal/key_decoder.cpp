@@ -191,6 +191,7 @@ void KeyDecoder::sequence_key(char final, const SequenceParameters& parameters, 
     code_key({number, parameters.value(0, 1), parameters.value(0, 2), modifiers,
               text ? std::optional<char32_t>{static_cast<char32_t>(*text)} : std::nullopt},
              pressed, out);
+    if (pressed && parameters.fields.size() > 2) typed_text_after_first(parameters.fields[2], out);
     return;
   }
   if (final == '~' && number == kModifyOtherKeys && parameters.value(2)) {
@@ -209,6 +210,13 @@ void KeyDecoder::sequence_key(char final, const SequenceParameters& parameters, 
   key->modifiers |= modifiers;
   key->pressed = pressed;
   emit(*key, out);
+}
+
+void KeyDecoder::typed_text_after_first(const std::vector<std::optional<std::uint32_t>>& text,
+                                        DecodedInput& out) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] && *text[i] >= ' ') character(static_cast<char32_t>(*text[i]), out);
+  }
 }
 
 void KeyDecoder::code_key(const TextKey& key, bool pressed, DecodedInput& out) {

@@ -47,6 +47,10 @@ class KeyDecoder {
   void sequence_key(char final, const SequenceParameters& parameters, DecodedInput& out);
   // A key reported by its code: a functional key or one that types text.
   void code_key(const TextKey& key, bool pressed, DecodedInput& out);
+  // A key whose text is several characters (a composition): those after the first are typed
+  // after it.
+  void typed_text_after_first(const std::vector<std::optional<std::uint32_t>>& text,
+                              DecodedInput& out);
   void escape_key(DecodedInput& out);
   // Hands over a key event, with Alt when an ESC came before it.
   void emit(KeyEvent event, DecodedInput& out);
