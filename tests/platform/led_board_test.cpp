@@ -76,10 +76,13 @@ TEST(LedBoardTest, ShowsTheShareOfTimeLitAsTheColourDepthAllows) {
       {ColorDepth::Basic, 0.51f, U'●', false, 9},
       {ColorDepth::Basic, 1.0f, U'●', false, 9},
       {ColorDepth::Palette256, 0.0f, U'●', false, 52},
-      {ColorDepth::Palette256, 0.125f, U'●', false, 88},
+      {ColorDepth::Palette256, 0.1249f, U'●', false, 88},
+      {ColorDepth::Palette256, 0.1251f, U'●', false, 88},
+      {ColorDepth::Palette256, 0.01f, U'●', false, 88},
       {ColorDepth::Palette256, 1.0f, U'●', false, 196},
       {ColorDepth::TrueColor, 0.0f, U'●', true, 0x400000},
       {ColorDepth::TrueColor, 0.5f, U'●', true, 0x9F1010},
+      {ColorDepth::TrueColor, 0.1249f, U'●', true, 0x570404},
       {ColorDepth::TrueColor, 1.0f, U'●', true, 0xFF2020},
   };
   for (const Case& c : cases) {

@@ -97,10 +97,12 @@ int led_level(float share_lit, ColorDepth depth) {
   switch (depth) {
     case ColorDepth::Basic:
       return lit_in_title(share) ? 1 : 0;
+    // Rounded up: any light at all shows, as the eye sees a LED lit for a moment. (The chaser
+    // at full speed lights each LED for about an eighth of the time, just below or above.)
     case ColorDepth::Palette256:
-      return static_cast<int>(std::lround(share * kPaletteSteps));
+      return static_cast<int>(std::ceil(share * kPaletteSteps));
     case ColorDepth::TrueColor:
-      return static_cast<int>(std::lround(share * kRgbSteps));
+      return static_cast<int>(std::ceil(share * kRgbSteps));
   }
   return 0;
 }
