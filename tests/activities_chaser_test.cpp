@@ -120,5 +120,13 @@ TEST(Chaser, APauseDuringADelayTakesEffectWhenTheDelayIsOver) {
   EXPECT_LT(writes[1].time_ns, kSecondNs * 2 + kMillisecondNs);
 }
 
+TEST(Chaser, EndsTheRunWhenNoKeyCanComeAnyMore) {
+  // Input that has ended (a script, or a pipe at its end) can never stop the sweeps.
+  Scenario run;
+  run.at_menu().type("4\r").type("0\r").run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.led_bytes(), sweeps(1));
+}
+
 }  // namespace
 }  // namespace pelimora

@@ -109,6 +109,7 @@ TEST_F(WaitsTest, ReadCharLeavesAPauseRequestForTheNextStatement) {
 }
 
 TEST_F(WaitsTest, PollKeyReturnsAtOnceAndSkipsBreakRequests) {
+  platform.at(1000 * kMs, character_key('y'));  // keeps the input open
   EXPECT_EQ(console.poll_key(), "");
   EXPECT_FALSE(platform.script_exhausted()) << "polling never waits";
   platform.at(0, plain_key(scan::kF1));
@@ -119,6 +120,13 @@ TEST_F(WaitsTest, PollKeyReturnsAtOnceAndSkipsBreakRequests) {
   EXPECT_EQ(console.poll_key(), "z");
   EXPECT_EQ(console.poll_key(), "");
   EXPECT_TRUE(console.keyboard().empty());
+}
+
+TEST_F(WaitsTest, PollingInputThatHasEndedEndsTheProgram) {
+  platform.type("k");
+  platform.wait_event(std::nullopt);
+  EXPECT_EQ(console.poll_key(), "k");
+  EXPECT_THROW(console.poll_key(), ProgramEnd);
 }
 
 TEST_F(WaitsTest, NextLineKeyServesThePauseWhileItWaits) {

@@ -79,6 +79,8 @@ std::string Console::poll_key() {
         break;
     }
   }
+  // A loop that polls for a key that can never come would run for ever.
+  if (platform_.input_ended()) throw ProgramEnd{};
   return {};
 }
 

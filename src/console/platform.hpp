@@ -77,6 +77,8 @@ class Platform {
   virtual WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) = 0;
   // True when the console input or output is not the keyboard and screen.
   virtual bool console_redirected() = 0;
+  // True once no key event can come any more (redirected input at its end, nothing left).
+  virtual bool input_ended() { return false; }
 
   // --- screen
   // The console's current picture. The view stays valid until the next call; the platform may

@@ -124,6 +124,10 @@ WaitOutcome ScriptedPlatform::wait_event(std::optional<std::int64_t> deadline_ns
   return WaitOutcome::Ready;
 }
 
+bool ScriptedPlatform::input_ended() {
+  return ready_.empty() && wait_steps_.empty() && timed_.empty();
+}
+
 void ScriptedPlatform::show(const ScreenView& view) {
   view_ = view;
   if (view.cells == nullptr) return;

@@ -74,6 +74,7 @@ class ScriptedPlatform final : public Platform {
   std::optional<KeyEvent> poll_event() override;
   WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
   bool console_redirected() override { return redirected_; }
+  bool input_ended() override;
   void show(const ScreenView& view) override;
   void bell() override { ++bells_; }
   void write_port(std::uint16_t port, std::uint8_t value) override;
