@@ -128,7 +128,13 @@ TEST(TerminalModes, TheKeyboardProtocolIsPushedOnlyWhereTheTerminalAnswers) {
 }
 
 TEST(TerminalModes, ACrashRestoresTheTerminalThenDiesByItsSignal) {
-  for (int crash : {SIGSEGV, SIGABRT}) {
+#ifdef __SANITIZE_ADDRESS__
+  // The address sanitizer takes SIGSEGV over and ends the process by its own report.
+  const int crashes[] = {SIGABRT};
+#else
+  const int crashes[] = {SIGSEGV, SIGABRT};
+#endif
+  for (int crash : crashes) {
     PtyRun run;
     ASSERT_TRUE(run.read_until(kQuery));
     run.send("\x1b[?0u\x1b[?62c");

@@ -27,7 +27,7 @@ struct SignalSafeText {
   void set(std::string_view bytes) {
     const int next = 1 - current.load();
     const std::size_t n = bytes.size() < Size ? bytes.size() : Size;
-    std::memcpy(text[static_cast<std::size_t>(next)].data(), bytes.data(), n);
+    if (n > 0) std::memcpy(text[static_cast<std::size_t>(next)].data(), bytes.data(), n);
     length[static_cast<std::size_t>(next)] = n;
     current.store(next);
   }
