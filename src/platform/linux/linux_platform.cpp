@@ -211,13 +211,14 @@ void LinuxPlatform::draw(std::int64_t now_ns) {
   frame.cursor = view_.cursor;
   frame.led_brightness = light_meter_.take(now_ns);
   frame.notices = notices_;
-  renderer_->render(frame, output_);
-  flush();
-  pacing_.drawn(now_ns);
+  // What a crash prints is ready before the screen it shows is on the terminal.
   if (cells_changed_) {
     signals_.set_last_screen(terminal::screen_dump(cells_));
     cells_changed_ = false;
   }
+  renderer_->render(frame, output_);
+  flush();
+  pacing_.drawn(now_ns);
   // A frame that mixed an old byte with a new one is followed by one that shows them as they stay.
   if (!light_meter_.settled()) pacing_.change(now_ns);
 }
