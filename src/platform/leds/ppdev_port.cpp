@@ -7,12 +7,31 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <utility>
 
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/leds/parport_discovery.hpp"
 
 namespace pelimora::leds {
+namespace {
+
+// Who holds the port now, as the parport driver tells ("none" when nobody does).
+std::optional<std::string> port_holder(const std::string& device_path) {
+  std::error_code error;
+  const auto device = std::filesystem::canonical(device_path, error);
+  if (error) return std::nullopt;
+  std::ifstream active(std::filesystem::path(kParportProcDir) / device.filename() / "devices" /
+                       "active");
+  std::string holder;
+  if (!(active >> holder) || holder == "none") return std::nullopt;
+  return holder;
+}
+
+}  // namespace
 
 PpdevPort::PpdevPort(std::string path)
     : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDWR | O_CLOEXEC)) {
@@ -35,6 +54,10 @@ PpdevPort::~PpdevPort() {
 }
 
 std::string PpdevPort::claim() {
+  // The claim would wait, with the program frozen, for whoever holds the port to let it go.
+  if (auto holder = port_holder(path_); holder) {
+    return path_ + " is in use by " + *holder;
+  }
   if (::ioctl(fd_, PPCLAIM) != 0) {
     const int error = errno;
     if (error == ENOTTY || error == EINVAL) return path_ + " is not a parallel-port device";
