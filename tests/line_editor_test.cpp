@@ -175,6 +175,11 @@ TEST_F(LineEditorTest, KeysWithoutAnEditBeepOrAreIgnored) {
   EXPECT_EQ(platform.bells(), static_cast<int>(std::size(beeping)));
 }
 
+TEST_F(LineEditorTest, TabStopsCountInTheLineNotOnTheScreen) {
+  console.screen().output("? ");
+  EXPECT_EQ(read({"ab", kTab, "c", kEnter}), "ab      c");
+}
+
 TEST_F(LineEditorTest, TheLineHoldsAtMost255Characters) {
   const std::string full(255, 'x');
   platform.type(full);
