@@ -31,10 +31,6 @@ class LineEditor {
   // The finished line, sent to the printer echo.
   std::string finish();
 
-  const std::string& line() const { return line_; }
-  std::size_t edit_position() const { return position_; }
-  bool insert_mode() const { return insert_; }
-
  private:
   // A cursor place as the screen keeps it: column 81 is the pending wrap after a full row.
   struct Spot {
