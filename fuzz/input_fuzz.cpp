@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/line_editor.hpp"
 #include "platform/scripted/scripted_platform.hpp"
 
 namespace {
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
           std::string text;
           console.input_string(prompt, text);
-          require(text.size() <= 255);
+          require(text.size() <= pelimora::kLongestLine);
         }
         require_cursor_on_screen(console);
       }
