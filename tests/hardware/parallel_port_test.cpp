@@ -56,7 +56,7 @@ TEST_F(ParportDirectory, PortWithoutDeviceOrWithAFailingClaimStopsTheWriteOnly) 
   std::ofstream(not_a_port) << "";
   std::map<std::uint16_t, PpdevPort> ports;
   ports.emplace(888, PpdevPort(not_a_port));
-  PpdevOutput output(std::move(ports), {{956, "no parallel port at 956"}}, "auto: ppdev");
+  PpdevOutput output(std::move(ports), {{956, "no parallel port at 956"}}, true);
   EXPECT_EQ(output.description(), "auto: ppdev " + not_a_port + " at 888, no parallel port at 956");
   try {
     output.write(956, 5);

@@ -28,7 +28,10 @@ class LedOutput {
 };
 
 // Opens the output that a --leds value names ("auto", "board", "ppdev[:DEVICE]", "ioport",
-// "gpio:CHIP:L0,...,L7[:active-low]"). Returns nullptr for the board alone. Throws SetupError.
+// "gpio:CHIP:L0,...,L7[:active-low]"). Returns nullptr for "board". "auto" always gives an
+// output, whose description says what it found; without a usable port at the address written
+// to, its write throws DeviceError saying why, and the program goes on with the board.
+// Throws SetupError.
 std::unique_ptr<LedOutput> open_led_output(const std::string& mode);
 
 }  // namespace pelimora::leds

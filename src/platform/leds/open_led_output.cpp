@@ -53,8 +53,7 @@ std::unique_ptr<LedOutput> open_auto() {
       found.unusable.emplace(address, "no parallel port at " + std::to_string(address));
     }
   }
-  return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable),
-                                       "auto: ppdev");
+  return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
 }
 
 }  // namespace

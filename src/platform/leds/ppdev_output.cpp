@@ -4,15 +4,13 @@
 
 namespace pelimora::leds {
 
-PpdevOutput::PpdevOutput(PpdevPort device) : fixed_(std::move(device)), label_("ppdev") {
+PpdevOutput::PpdevOutput(PpdevPort device) : fixed_(std::move(device)) {
   if (auto why = fixed_->claim(); !why.empty()) throw SetupError(why);
 }
 
 PpdevOutput::PpdevOutput(std::map<std::uint16_t, PpdevPort> by_address,
-                         std::map<std::uint16_t, std::string> unusable, std::string label)
-    : by_address_(std::move(by_address)),
-      unusable_(std::move(unusable)),
-      label_(std::move(label)) {}
+                         std::map<std::uint16_t, std::string> unusable, bool automatic)
+    : by_address_(std::move(by_address)), unusable_(std::move(unusable)), automatic_(automatic) {}
 
 PpdevPort& PpdevOutput::device_for(std::uint16_t port) {
   if (fixed_) return *fixed_;
@@ -32,8 +30,9 @@ void PpdevOutput::write(std::uint16_t port, std::uint8_t value) {
 }
 
 std::string PpdevOutput::description() const {
-  if (fixed_) return label_ + " " + fixed_->path();
-  std::string text = label_;
+  if (fixed_) return "ppdev " + fixed_->path();
+  std::string text =
+      automatic_ ? (by_address_.empty() ? "auto: the board alone:" : "auto: ppdev") : "ppdev";
   const char* separator = " ";
   for (const auto& [port, device] : by_address_) {
     text += separator + device.path() + " at " + std::to_string(port);

@@ -17,9 +17,9 @@ class PpdevOutput final : public LedOutput {
   // Every write goes to this device, whatever its port; claims it at once (SetupError).
   explicit PpdevOutput(PpdevPort device);
   // Each write goes to the device at its port address, claimed at its first write. `unusable`
-  // holds, per address, why it has no device; `label` starts the description.
+  // holds, per address, why it has no device; `automatic` says that auto chose this.
   PpdevOutput(std::map<std::uint16_t, PpdevPort> by_address,
-              std::map<std::uint16_t, std::string> unusable, std::string label);
+              std::map<std::uint16_t, std::string> unusable, bool automatic);
 
   void write(std::uint16_t port, std::uint8_t value) override;
   std::string description() const override;
@@ -30,7 +30,7 @@ class PpdevOutput final : public LedOutput {
   std::optional<PpdevPort> fixed_;
   std::map<std::uint16_t, PpdevPort> by_address_;
   std::map<std::uint16_t, std::string> unusable_;
-  std::string label_;
+  bool automatic_ = false;
 };
 
 }  // namespace pelimora::leds
