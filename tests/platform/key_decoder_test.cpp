@@ -164,6 +164,7 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesLeakNothing) {
       {"\x1B[>1;2c", {}},   // secondary device attributes
       {"\x1B[?1;2$y", {}},  // intermediate bytes
       {"\x1B[[Z", {}},
+      {"\x1B[9~\x1B[27~\x1B[3u", {}},  // no key of these forms has these numbers
       {"\x1BO5x", {}},
       {"\x1B[1;\x03", {press(kC, 3, kCtrl)}},  // cut short: the sequence goes, the byte stays
       {"\x1B[12\xC3\xA9", {press(0, 130)}},

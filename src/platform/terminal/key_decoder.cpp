@@ -15,6 +15,10 @@ constexpr std::uint32_t kLastPrivateUseCode = 63743;
 constexpr std::uint32_t kReleaseEvent = 3;
 constexpr std::uint32_t kModifyOtherKeys = 27;  // xterm's CSI 27 ; modifiers ; code ~
 
+bool is_private_use(std::uint32_t code) {
+  return code >= kFirstPrivateUseCode && code <= kLastPrivateUseCode;
+}
+
 bool is_final_byte(unsigned char byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
@@ -23,9 +27,9 @@ bool is_parameter_or_intermediate(unsigned char byte) {
   return byte >= 0x20 && byte <= 0x3F;
 }
 
-// The key of a character typed as such; Backspace comes as 127 from most terminals.
+// The key of a character typed as such; most terminals send 127 for Backspace.
 KeyEvent typed_key(std::uint8_t code) {
-  if (code == 127 || code == 8) return control_key(scan::kBackspace, 0);
+  if (code == 127) return control_key(scan::kBackspace, 0);
   return key_of_character(code);
 }
 
@@ -122,7 +126,8 @@ void KeyDecoder::escape_byte(unsigned char byte, DecodedInput& out) {
       state_ = State::Ss3;
       return;
     case kEsc:
-      // A third ESC: the first of them was the Escape key.
+      // ESC ESC may still be Alt with a sequence (ESC ESC [ A); at a third ESC the first one was
+      // the Escape key.
       if (alt_) escape_key(out);
       alt_ = true;
       return;
@@ -170,14 +175,8 @@ void KeyDecoder::finish_sequence(char final, DecodedInput& out) {
     return;
   }
   if (parameters.marker != 0) return;
-  if (state_ == State::Ss3) {
-    if (const auto key = lettered_key(final)) {
-      KeyEvent event = *key;
-      event.modifiers |= modifiers_of_parameter(parameters.value_or(modifier_field(parameters), 1));
-      emit(event, out);
-    }
-    return;
-  }
+  // SS3 has only the lettered forms.
+  if (state_ == State::Ss3 && (final == 'u' || final == '~')) return;
   sequence_key(final, parameters, out);
 }
 
@@ -202,7 +201,7 @@ void KeyDecoder::sequence_key(char final, const SequenceParameters& parameters, 
   std::optional<KeyEvent> key;
   if (final == '~') {
     key = numbered_key(number);
-    if (!key) key = kitty_functional_key(number, modifiers);
+    if (!key && is_private_use(number)) key = kitty_functional_key(number, modifiers);
   } else {
     key = lettered_key(final);
   }
@@ -225,8 +224,8 @@ void KeyDecoder::code_key(const TextKey& key, bool pressed, DecodedInput& out) {
     emit(*functional, out);
     return;
   }
-  // Private-use codes of keys without a PC key, rather than characters.
-  if (key.code >= kFirstPrivateUseCode && key.code <= kLastPrivateUseCode) return;
+  // Private-use codes are keys without a PC key, not characters; no key has a control code.
+  if (is_private_use(key.code) || (key.code > 0 && key.code < ' ')) return;
   TextKeyEvent typed = text_key(key);
   if (typed.untypable && pressed) {
     ++out.dropped_characters;
