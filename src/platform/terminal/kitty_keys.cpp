@@ -23,7 +23,7 @@ struct FunctionalKey {
   std::uint8_t character;  // typed without Ctrl or Alt
 };
 
-constexpr std::array<FunctionalKey, 42> kFunctionalKeys = {{
+constexpr std::array<FunctionalKey, 43> kFunctionalKeys = {{
     {57358, scan::kCapsLock, 0},
     {57359, scan::kScrollLock, 0},
     {57360, scan::kNumLock, 0},
@@ -68,9 +68,8 @@ constexpr std::array<FunctionalKey, 42> kFunctionalKeys = {{
     {57448, scan::kRightCtrl, 0},
     {57449, scan::kRightAlt, 0},
     {57450, 0xE05C, 0},  // right Super
+    {57453, scan::kRightAlt, 0},
 }};
-
-constexpr std::uint32_t kAltGrCode = 57453;
 
 bool with(std::uint8_t modifiers, std::uint8_t modifier) {
   return (modifiers & modifier) != 0;
@@ -125,8 +124,6 @@ std::optional<KeyEvent> kitty_functional_key(std::uint32_t code, std::uint8_t mo
       enter.scan_code = kKeypadEnter;
       return enter;
     }
-    case kAltGrCode:
-      return plain_key(scan::kRightAlt, modifiers);
     case kPauseCode:
       // Ctrl+Pause is the break key.
       return plain_key(with(modifiers, kCtrl) ? scan::kBreak : scan::kPause, modifiers);
@@ -146,7 +143,7 @@ TextKeyEvent text_key(const TextKey& key) {
   const std::uint16_t scan_code =
       place < 128 ? scan::for_character(static_cast<std::uint8_t>(place)) : 0;
   KeyEvent event{true, scan_code, 0, key.modifiers};
-  // With Ctrl or Alt the PC goes by the key, not by the character of the layout.
+  // With Ctrl the PC goes by the key, not by the character the layout gives it.
   if (with(key.modifiers, kCtrl)) {
     event.character = ctrl_character(place).value_or(0);
     return {event};
