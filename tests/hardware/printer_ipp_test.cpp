@@ -68,6 +68,19 @@ TEST_F(IppPrinter, EachEchoIsOneJobWithTheTextOfThePrinterStream) {
   EXPECT_EQ(contents(*std::next(after.begin())), "Dépassement de capacité ╔═╗\r\n");
 }
 
+TEST_F(IppPrinter, EchoStillOnWhenTheProgramEndsIsPrinted) {
+  const auto before = jobs();
+  {
+    const auto printer = open_printer(uri_);
+    printer->begin_job();
+    for (const char code : "*Rupture*\r\n"_cp437) printer->write(static_cast<std::uint8_t>(code));
+  }
+  auto after = jobs();
+  for (const auto& job : before) after.erase(job);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(contents(*after.begin()), "*Rupture*\r\n");
+}
+
 TEST_F(IppPrinter, EchoWithNothingOutputPrintsNothing) {
   const auto printer = open_printer(uri_);
   const auto before = jobs();
