@@ -19,6 +19,7 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 // How long the terminal may take to answer the keyboard protocol query.
 constexpr std::int64_t kQueryTimeoutNs = 100 * kNsPerMs;
 constexpr std::size_t kTranscriptFlushSize = 64 * 1024;
+constexpr std::int64_t kEarlyWakeDivisor = 500;
 
 std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
   if (!a) return b;
@@ -159,7 +160,13 @@ WaitOutcome LinuxPlatform::wait_event(std::optional<std::int64_t> deadline_ns) {
     }
     const std::int64_t now = clock_.elapsed_ns();
     if (deadline_ns && now >= *deadline_ns) return WaitOutcome::Ready;
-    draw_if_due(now);
+    // A wait that lasts past the next frame's time shows the screen now rather than then; a
+    // shorter one leaves it to that time, so that quick waits do not raise the frame rate.
+    const std::optional<std::int64_t> frame_time = pacing_.due_time();
+    if (renderer_ && frame_time && (!deadline_ns || *deadline_ns >= *frame_time)) {
+      draw(now);
+      continue;
+    }
     flush();
     block(earliest(earliest(deadline_ns, pacing_.due_time()), escape_deadline()));
     check_signals();
@@ -174,7 +181,10 @@ void LinuxPlatform::block(std::optional<std::int64_t> deadline_ns) {
   timespec timeout{};
   timespec* timeout_pointer = nullptr;
   if (deadline_ns) {
-    const std::int64_t left = std::max<std::int64_t>(0, *deadline_ns - clock_.elapsed_ns());
+    std::int64_t left = std::max<std::int64_t>(0, *deadline_ns - clock_.elapsed_ns());
+    // The kernel lets a poll timeout run late by a thousandth of its length (1 ms on a second):
+    // wake a little early instead, and the caller's next, short wait ends on time.
+    left -= left / kEarlyWakeDivisor;
     timeout = {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     timeout_pointer = &timeout;
   }
