@@ -36,8 +36,9 @@ std::optional<std::string> port_holder(const std::string& device_path) {
 PpdevPort::PpdevPort(std::string path)
     : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDWR | O_CLOEXEC)) {
   if (fd_ < 0) {
-    std::string message = open_failure(path_, errno);
-    if (errno == ENOENT) message += " (is the ppdev module loaded? sudo modprobe ppdev)";
+    const int error = errno;
+    std::string message = open_failure(path_, error);
+    if (error == ENOENT) message += " (is the ppdev module loaded? sudo modprobe ppdev)";
     throw SetupError(message);
   }
 }
