@@ -31,8 +31,9 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
-    "                      auto (default)   the first parallel port that "
-    "works, else the board\n"
+    "                      auto (default)   the parallel port at the address "
+    "typed at start\n"
+    "                                       if it is usable, else the board\n"
     "                      board            the on-screen board alone\n"
     "                      ppdev[:DEVICE]   a parallel port through ppdev "
     "(/dev/parport0)\n"
@@ -64,8 +65,9 @@ struct Options {
   std::optional<std::string> printer;
 };
 
-int usage_error(const char* message) {
-  std::fprintf(stderr, "pelimora: %s\n%s", message, kUsage);
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "pelimora: %s\nTry 'pelimora --help' for more information.\n",
+               message.c_str());
   return kUsageError;
 }
 
@@ -80,11 +82,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (;;) {
-    const int choice = getopt_long(argc, argv, "", long_options, nullptr);
+    // The leading colon tells a missing argument apart from an unknown option.
+    const int choice = getopt_long(argc, argv, ":", long_options, nullptr);
     switch (choice) {
       case -1:
-        if (optind < argc)
-          return usage_error(("unexpected argument: " + std::string(argv[optind])).c_str());
+        if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
         return std::nullopt;
       case kHelp:
         std::fputs(kUsage, stdout);
@@ -101,8 +103,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
       case kPrinter:
         options.printer = optarg;
         break;
+      case ':':
+        return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
       default:
-        return usage_error(("invalid option: " + std::string(argv[optind - 1])).c_str());
+        return usage_error("unrecognized option: " + std::string(argv[optind - 1]));
     }
   }
 }

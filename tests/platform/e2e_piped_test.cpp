@@ -27,8 +27,9 @@ struct PipedRun {
 PipedRun run_piped(const std::string& input, const std::string& arguments) {
   const std::string in = temporary_path("piped_in.txt");
   std::ofstream(in) << input;
-  const std::string command = std::string(PELIMORA_BINARY) + " " + arguments + " < " +
-                              shell_word(in) + " 2>&1; echo \"[exit $?]\"";
+  // A run that hangs ends with status 124 rather than holding up the suite.
+  const std::string command = "timeout 60 " + std::string(PELIMORA_BINARY) + " " + arguments +
+                              " < " + shell_word(in) + " 2>&1; echo \"[exit $?]\"";
   PipedRun run{output_of(command), 0};
   const std::size_t mark = run.output.rfind("[exit ");
   run.status = std::stoi(run.output.substr(mark + 6));
@@ -62,10 +63,19 @@ TEST(EndToEnd, ACrLfScriptAndTheClosingWaitOfAStopNeedNoKey) {
   EXPECT_EQ(run.output.find("retourner au système"), std::string::npos);
 }
 
-TEST(EndToEnd, BadOptionsAreRefusedWithTheUsage) {
-  const PipedRun bad = run_piped("", "--no-such-option");
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.output.find("Usage: pelimora"), std::string::npos);
+TEST(EndToEnd, AChaserWhoseKeysHaveRunOutEnds) {
+  // Nothing can stop the chaser once the input has ended: the run ends instead of running on.
+  const PipedRun run = run_piped("888\n4\n0\n", "--leds board");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("? 0\n"), std::string::npos) << run.output;
+}
+
+TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
+  for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
+    const PipedRun bad = run_piped("", arguments);
+    EXPECT_EQ(bad.status, 2) << arguments;
+    EXPECT_NE(bad.output.find("Try 'pelimora --help'"), std::string::npos) << bad.output;
+  }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);
   for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B"}) {

@@ -49,6 +49,7 @@ class LinuxPlatform final : public Platform {
   std::optional<KeyEvent> poll_event() override;
   WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
   bool console_redirected() override { return redirected_; }
+  bool input_ended() override { return input_ended_ && keys_.empty(); }
   void show(const ScreenView& view) override;
   void bell() override;
   void transcript_glyph(std::uint8_t code) override;
