@@ -32,8 +32,9 @@ std::string error_of_echo(Printer& printer) {
   return "(job started)";
 }
 
-TEST_F(NoPrintServer, NoDefaultDestinationMeansNoPrinter) {
-  EXPECT_EQ(open_printer(std::nullopt), nullptr);
+TEST_F(NoPrintServer, NoDefaultDestinationIsToldWhenTheEchoStarts) {
+  const auto printer = open_printer(std::nullopt);
+  EXPECT_EQ(error_of_echo(*printer), "no default print destination");
 }
 
 TEST_F(NoPrintServer, UnknownDestinationIsToldWhenTheEchoStarts) {

@@ -1,8 +1,10 @@
 #pragma once
 // The printer echo through CUPS: one text/plain job per echo, sent when the echo ends.
 
+#include <memory>
 #include <string>
 
+#include "platform/printer/cups_library.hpp"
 #include "platform/printer/printer.hpp"
 
 namespace pelimora::printer {
@@ -10,7 +12,7 @@ namespace pelimora::printer {
 class CupsPrinter final : public Printer {
  public:
   // `destination`: a CUPS destination name, an ipp:// or ipps:// URI, or "" for the default.
-  // Nothing is contacted yet.
+  // Nothing is loaded or contacted yet.
   explicit CupsPrinter(std::string destination);
   // A job still open is sent; a failure then has nobody left to tell.
   ~CupsPrinter() override;
@@ -26,7 +28,10 @@ class CupsPrinter final : public Printer {
   std::string description() const override;
 
  private:
+  const CupsLibrary& library();
+
   std::string destination_;
+  std::unique_ptr<CupsLibrary> library_;
   bool job_open_ = false;
   std::string text_;
 };

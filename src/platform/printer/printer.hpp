@@ -24,7 +24,7 @@ class Printer {
 };
 
 // The system's default destination, or the one named (a CUPS destination or an ipp:// URI).
-// Returns nullptr when there is no destination.
+// A destination that is not there is told when a job begins.
 std::unique_ptr<Printer> open_printer(const std::optional<std::string>& destination);
 
 }  // namespace pelimora::printer
