@@ -5,19 +5,11 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tmux_terminal.hpp"
 
 namespace pelimora::e2e {
 namespace {
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct PipedRun {
   std::string output;

@@ -3,21 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "e2e_screen.hpp"
 #include "tmux_terminal.hpp"
 
 namespace pelimora::e2e {
 namespace {
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(EndToEnd, StartUpDialogueInItsColoursThenTheMenu) {
   TmuxTerminal terminal("", 100, 30);

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -37,6 +39,14 @@ inline std::string output_of(const std::string& command) {
 
 inline std::string temporary_path(const std::string& name) {
   return ::testing::TempDir() + "pelimora_e2e_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// The whole text of a file, empty when it cannot be read.
+inline std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 class TmuxTerminal {
