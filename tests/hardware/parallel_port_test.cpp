@@ -58,10 +58,11 @@ TEST_F(ParportDirectory, PortWithoutDeviceOrWithAFailingClaimStopsTheWriteOnly) 
   ports.emplace(888, PpdevPort(not_a_port));
   PpdevOutput output(std::move(ports), {{956, "no parallel port at 956"}}, true);
   EXPECT_EQ(output.description(), "auto: ppdev " + not_a_port + " at 888, no parallel port at 956");
+  // For auto, an address without a port is its choice of the board, not a failure.
   try {
     output.write(956, 5);
     ADD_FAILURE() << "wrote to a missing port";
-  } catch (const DeviceError& error) {
+  } catch (const NoDeviceAtPort& error) {
     EXPECT_STREQ(error.what(), "no parallel port at 956");
   }
   try {
@@ -69,6 +70,19 @@ TEST_F(ParportDirectory, PortWithoutDeviceOrWithAFailingClaimStopsTheWriteOnly) 
     ADD_FAILURE() << "wrote to a port it could not claim";
   } catch (const DeviceError& error) {
     EXPECT_THAT(error.what(), HasSubstr("is not a parallel-port device"));
+  }
+}
+
+TEST(PpdevOutput, AnAddressWithoutAPortIsAFailureWhenPpdevWasAskedFor) {
+  PpdevOutput output({}, {}, false);
+  EXPECT_EQ(output.description(), "ppdev");
+  try {
+    output.write(888, 5);
+    ADD_FAILURE() << "wrote to a missing port";
+  } catch (const NoDeviceAtPort&) {
+    ADD_FAILURE() << "taken for auto's choice of the board";
+  } catch (const DeviceError& error) {
+    EXPECT_STREQ(error.what(), "no parallel port at 888");
   }
 }
 

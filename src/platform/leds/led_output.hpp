@@ -18,6 +18,12 @@ struct DeviceError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Auto mode writing to an address where it found no usable port: the board was its choice
+// there, so this is no failure of a device.
+struct NoDeviceAtPort : DeviceError {
+  using DeviceError::DeviceError;
+};
+
 class LedOutput {
  public:
   virtual ~LedOutput() = default;
@@ -30,7 +36,7 @@ class LedOutput {
 // Opens the output that a --leds value names ("auto", "board", "ppdev[:DEVICE]", "ioport",
 // "gpio:CHIP:L0,...,L7[:active-low]"). Returns nullptr for "board". "auto" always gives an
 // output, whose description says what it found; without a usable port at the address written
-// to, its write throws DeviceError saying why, and the program goes on with the board.
+// to, its write throws NoDeviceAtPort saying why, and the program goes on with the board.
 // Throws SetupError.
 std::unique_ptr<LedOutput> open_led_output(const std::string& mode);
 

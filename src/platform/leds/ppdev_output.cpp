@@ -16,9 +16,11 @@ PpdevPort& PpdevOutput::device_for(std::uint16_t port) {
   if (fixed_) return *fixed_;
   const auto found = by_address_.find(port);
   if (found != by_address_.end()) return found->second;
-  const auto reason = unusable_.find(port);
-  throw DeviceError(reason != unusable_.end() ? reason->second
-                                              : "no parallel port at " + std::to_string(port));
+  const auto unusable = unusable_.find(port);
+  std::string reason = unusable != unusable_.end() ? unusable->second
+                                                   : "no parallel port at " + std::to_string(port);
+  if (automatic_) throw NoDeviceAtPort(std::move(reason));
+  throw DeviceError(std::move(reason));
 }
 
 void PpdevOutput::write(std::uint16_t port, std::uint8_t value) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/linux/fd_io.hpp"
 #include "platform/terminal/screen_dump.hpp"
@@ -20,6 +21,7 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr std::int64_t kQueryTimeoutNs = 100 * kNsPerMs;
 constexpr std::size_t kTranscriptFlushSize = 64 * 1024;
 constexpr std::int64_t kEarlyWakeDivisor = 500;
+constexpr std::string_view kLedNoticeStart = "LED output: ";
 
 std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
   if (!a) return b;
@@ -62,7 +64,7 @@ LinuxPlatform::LinuxPlatform(LinuxPlatformSetup setup)
   }
   if (keys_from_terminal_ && screen_on_terminal_) start_keyboard_protocol();
   if (screen_on_terminal_) {
-    add_notice(leds_ ? "LED output: " + leds_->description() : "LED output: the on-screen board");
+    set_led_notice(leds_ ? leds_->description() : "the on-screen board");
   }
 }
 
@@ -263,6 +265,9 @@ void LinuxPlatform::write_port(std::uint16_t port, std::uint8_t value) {
   if (leds_) {
     try {
       leds_->write(port, value);
+    } catch (const leds::NoDeviceAtPort& why) {
+      leds_.reset();
+      set_led_notice(std::string("the on-screen board (auto: ") + why.what() + ")");
     } catch (const leds::DeviceError& error) {
       leds_.reset();
       add_notice(std::string("LED device failed: ") + error.what() + "; going on with the board");
@@ -307,6 +312,13 @@ void LinuxPlatform::printer_failed(const std::string& reason) {
   printer_.reset();
   printer_job_open_ = false;
   add_notice("printer failed: " + reason + "; the echo goes nowhere");
+}
+
+void LinuxPlatform::set_led_notice(const std::string& output) {
+  // It says what is in use now, so it replaces what it said before.
+  std::erase_if(notices_,
+                [](const std::string& notice) { return notice.starts_with(kLedNoticeStart); });
+  add_notice(std::string(kLedNoticeStart) + output);
 }
 
 void LinuxPlatform::add_notice(std::string notice) {

@@ -74,6 +74,8 @@ class LinuxPlatform final : public Platform {
   void draw(std::int64_t now_ns);
   void flush();
   void printer_failed(const std::string& reason);
+  // The notice of the LED output in use.
+  void set_led_notice(const std::string& output);
   void add_notice(std::string notice);
 
   MonotonicClock clock_;
