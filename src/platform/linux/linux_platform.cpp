@@ -278,7 +278,7 @@ void LinuxPlatform::write_port(std::uint16_t port, std::uint8_t value) {
 
 void LinuxPlatform::printer_begin() {
   if (!printer_) {
-    add_notice("no printer: the echo goes nowhere");
+    add_notice("printer echo goes nowhere: no printer");
     return;
   }
   try {
@@ -309,9 +309,9 @@ void LinuxPlatform::printer_end() {
 }
 
 void LinuxPlatform::printer_failed(const std::string& reason) {
-  printer_.reset();
+  // The printer is kept: the next echo tries again, as a printer set up meanwhile may answer.
   printer_job_open_ = false;
-  add_notice("printer failed: " + reason + "; the echo goes nowhere");
+  add_notice("printer echo goes nowhere: " + reason);
 }
 
 void LinuxPlatform::set_led_notice(const std::string& output) {
