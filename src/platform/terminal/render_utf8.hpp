@@ -17,9 +17,4 @@ constexpr bool is_continuation(char byte) {
 // (C0, DEL, C1), which would act on the terminal or end a title, becomes "?".
 std::string printable_text(std::string_view utf8);
 
-// Kept for the printer's text, which shares the terminal's glyphs.
-inline void append_glyph_utf8(char32_t c, std::string& out) {
-  append_utf8(c, out);
-}
-
 }  // namespace pelimora::terminal
