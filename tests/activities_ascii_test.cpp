@@ -10,9 +10,9 @@
 namespace pelimora {
 namespace {
 
+using scenario::Bytes;
 using scenario::Scenario;
 using scripted::character_key;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kAsciiPrompt =
     "Entrez un caractère S.V.P. sans valider (T pour terminer) :"_cp437;
@@ -102,7 +102,7 @@ TEST(AsciiCoding, AModifierAloneEndsTheWaitWithoutAKey) {
       .run();
   EXPECT_EQ(run.led_bytes(), (Bytes{65, 116, 0}));
   // The key after t ended the activity and is the menu's first key.
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? 9", 15));
+  EXPECT_TRUE(run.at_menu_prompt("9"));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 namespace pelimora {
 namespace {
 
+using scenario::Bytes;
 using scenario::kSecondNs;
 using scenario::Scenario;
-using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kSweep = {1, 2, 4, 8, 16, 32, 64, 128};
 constexpr std::int64_t kMillisecondNs = 1'000'000;
@@ -56,7 +56,7 @@ TEST(Chaser, RunsOneLedAlongUntilAKeyIsSeenAtTheEndOfASweep) {
     EXPECT_LT(step, kSecondNs / 10 + kMillisecondNs);
   }
   // The first key ended the chaser; the second is the menu's.
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? 5", 15));
+  EXPECT_TRUE(run.at_menu_prompt("5"));
 }
 
 TEST(Chaser, TheDelayIsTheWholePartOfTheValueInPasses) {
@@ -99,7 +99,7 @@ TEST(Chaser, ABreakRequestAloneDoesNotEndIt) {
   Bytes expected = sweeps(3);
   expected.push_back(0);
   EXPECT_EQ(run.led_bytes(), expected);
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? ", 15));
+  EXPECT_TRUE(run.at_menu_prompt(""));
 }
 
 TEST(Chaser, APauseDuringADelayTakesEffectWhenTheDelayIsOver) {

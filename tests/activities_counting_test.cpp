@@ -10,9 +10,9 @@
 namespace pelimora {
 namespace {
 
+using scenario::Bytes;
 using scenario::kSecondNs;
 using scenario::Scenario;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kCountPrompt = "Comptage en binaire de 1 à N :         N = "_cp437;
 constexpr std::string_view kEndText = "Une touche pour terminer ...";
@@ -46,7 +46,7 @@ TEST(BinaryCounting, ALimitBelowOneCountsNothing) {
     run.at_menu().type("3\r").type(limit + "\r").type_at(kSecondNs, "9").run();
     // Only the switch-off at the end, and the key that ended the wait went to the menu.
     EXPECT_EQ(run.led_bytes(), (Bytes{0})) << limit;
-    EXPECT_TRUE(run.shows(21, 35, "Choix : ? 9", 15)) << limit;
+    EXPECT_TRUE(run.at_menu_prompt("9")) << limit;
   }
   Scenario run;
   run.at_menu().type("3\r").type("0\r").run();
@@ -85,7 +85,7 @@ TEST(BinaryCounting, KeysCutAStepShortAndAllReachTheMenu) {
   EXPECT_GE(writes[2].time_ns, kSecondNs * 3 / 2);
   EXPECT_LT(writes[2].time_ns, kSecondNs * 3 / 2 + 1'000'000);
   EXPECT_GE(writes[3].time_ns, kSecondNs * 10);
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? 7x", 15));
+  EXPECT_TRUE(run.at_menu_prompt("7x"));
 }
 
 TEST(BinaryCounting, ABreakDuringTheCountStopsTheRunAtTheMenu) {
@@ -97,7 +97,7 @@ TEST(BinaryCounting, ABreakDuringTheCountStopsTheRunAtTheMenu) {
       .type_at(kSecondNs * 10, "a")
       .run();
   EXPECT_EQ(run.led_bytes(), (Bytes{1, 2, 0}));
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? *Rupture*", 15));
+  EXPECT_TRUE(run.at_menu_prompt("*Rupture*"));
   EXPECT_EQ(run.exit_status, 0);
 }
 

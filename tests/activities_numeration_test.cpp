@@ -10,9 +10,9 @@
 namespace pelimora {
 namespace {
 
+using scenario::Bytes;
 using scenario::kSecondNs;
 using scenario::Scenario;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kNumerationPrompt =
     "Entrez un nombre entier compris entre 0 et 255 (300 pour finir) ";
@@ -28,7 +28,7 @@ TEST(FunctionalTest, LightsEveryLedForEighteenTicks) {
   EXPECT_NEAR(static_cast<double>(writes[1].time_ns - writes[0].time_ns), 988'662'000.0,
               55'000'000.0);
   EXPECT_GT(writes[1].time_ns - writes[0].time_ns, 930'000'000);
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? ", 15));
+  EXPECT_TRUE(run.at_menu_prompt(""));
 }
 
 TEST(FunctionalTest, AKeyEndsTheSecondAndIsTheMenusFirstKey) {
@@ -37,7 +37,7 @@ TEST(FunctionalTest, AKeyEndsTheSecondAndIsTheMenusFirstKey) {
   const auto& writes = run.platform.led_writes();
   ASSERT_EQ(run.led_bytes(), (Bytes{255, 0}));
   EXPECT_LT(writes[1].time_ns - kSecondNs / 2, 1'000'000);
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? 3", 15));
+  EXPECT_TRUE(run.at_menu_prompt("3"));
 }
 
 TEST(BinaryNumeration, ShowsTheLowByteOfEachRoundedValueUntil300) {
@@ -61,7 +61,7 @@ TEST(BinaryNumeration, ShowsTheLowByteOfEachRoundedValueUntil300) {
   run.run();
   EXPECT_EQ(run.led_bytes(), expected);
   // 300.0 ended the activity; the blank that continued after it reached the menu.
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ?  ", 15));
+  EXPECT_TRUE(run.at_menu_prompt(" "));
 }
 
 TEST(BinaryNumeration, TheKeyThatContinuesIsTheNextLinesFirstKey) {
@@ -86,7 +86,7 @@ TEST(BinaryNumeration, TheKeyThatContinuesIsTheNextLinesFirstKey) {
       .type("x")
       .run();
   EXPECT_EQ(run.led_bytes(), (Bytes{5, 0, 0, 0, 44, 0}));
-  EXPECT_TRUE(run.shows(21, 35, "Choix : ? x", 15));
+  EXPECT_TRUE(run.at_menu_prompt("x"));
 }
 
 TEST(BinaryNumeration, AValueOutsideSixteenBitsStopsTheRunWithTheLedsAsTheyWere) {

@@ -18,6 +18,7 @@
 namespace pelimora::scenario {
 
 inline constexpr std::uint16_t kPort = 888;
+using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 class Scenario {
@@ -94,6 +95,10 @@ class Scenario {
       }
     }
     return ::testing::AssertionSuccess();
+  }
+  // The menu back, asking for a choice, with what has been typed at its prompt.
+  ::testing::AssertionResult at_menu_prompt(std::string_view typed) const {
+    return shows(21, 35, "Choix : ? " + std::string(typed), 15);
   }
 };
 

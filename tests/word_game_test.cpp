@@ -9,9 +9,9 @@
 namespace pelimora {
 namespace {
 
+using scenario::Bytes;
 using scenario::kSecondNs;
 using scenario::Scenario;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr TimeOfDay kNoon{12, 0, 0, 0};
 constexpr TimeOfDay kMidnight{0, 0, 0, 0};

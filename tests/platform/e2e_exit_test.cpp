@@ -10,13 +10,6 @@
 namespace pelimora::e2e {
 namespace {
 
-void reach_menu(TmuxTerminal& terminal) {
-  ASSERT_TRUE(terminal.wait_for_text("pour IBM & Goupil"));
-  terminal.type("888");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
-}
-
 void expect_restored(TmuxTerminal& terminal) {
   EXPECT_EQ(terminal.pane("#{alternate_on}"), "0") << "back on the main screen";
   EXPECT_EQ(terminal.pane("#{cursor_flag}"), "1") << "cursor visible";
@@ -25,10 +18,8 @@ void expect_restored(TmuxTerminal& terminal) {
 
 TEST(EndToEnd, MenuEntrySevenEndsAtOnceWithTheTerminalRestored) {
   TmuxTerminal terminal("", 100, 30);
-  reach_menu(terminal);
-  terminal.type("7");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("[exit 0]"));
+  ASSERT_TRUE(reach_menu(terminal));
+  ASSERT_TRUE(terminal.enter("7", "[exit 0]"));
   expect_restored(terminal);
   // The menu loop cleared the screen before the ending: nothing is left above the shell's lines.
   const auto rows = rows_of(terminal.text());
@@ -38,7 +29,7 @@ TEST(EndToEnd, MenuEntrySevenEndsAtOnceWithTheTerminalRestored) {
 
 TEST(EndToEnd, SigtermRestoresTheTerminalAndLeavesTheLastScreen) {
   TmuxTerminal terminal("", 100, 30);
-  reach_menu(terminal);
+  ASSERT_TRUE(reach_menu(terminal));
   ::kill(terminal.program_pid(), SIGTERM);
   ASSERT_TRUE(terminal.wait_for_text("[exit 143]"));
   expect_restored(terminal);
@@ -52,7 +43,7 @@ TEST(EndToEnd, SigtermRestoresTheTerminalAndLeavesTheLastScreen) {
 
 TEST(EndToEnd, TheBreakMessageStaysReadableAfterTheRun) {
   TmuxTerminal terminal("", 100, 30);
-  reach_menu(terminal);
+  ASSERT_TRUE(reach_menu(terminal));
   terminal.type("12");
   terminal.keys("C-c");
   ASSERT_TRUE(terminal.wait_for_text("retourner au système"));

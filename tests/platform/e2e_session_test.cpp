@@ -24,9 +24,7 @@ TEST(EndToEnd, StartUpDialogueInItsColoursThenTheMenu) {
             "Goupil\x1b[37m");
   EXPECT_EQ(foregrounds(rows[2])[0], "93") << "the prompt is yellow";
 
-  terminal.type("888");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
+  ASSERT_TRUE(terminal.enter("888", "- 7 - FIN"));
   const auto menu = rows_of(terminal.text());
   EXPECT_EQ(menu[1], std::string(29, ' ') + "M  E  N  U");
   EXPECT_EQ(menu[3], std::string(18, ' ') + "Module PELIMORA - port parallèle");
@@ -36,16 +34,9 @@ TEST(EndToEnd, StartUpDialogueInItsColoursThenTheMenu) {
 TEST(EndToEnd, AnActivityLightsTheBoardAndLogsItsBytesThenTheMenuComesBack) {
   const std::string log = temporary_path("session_leds.txt");
   TmuxTerminal terminal("--leds board --led-log " + shell_word(log), 100, 30);
-  ASSERT_TRUE(terminal.wait_for_text("pour IBM & Goupil"));
-  terminal.type("888");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
-  terminal.type("2");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("(300 pour finir) ?"));
-  terminal.type("5");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("une touche pour continuer ..."));
+  ASSERT_TRUE(reach_menu(terminal));
+  ASSERT_TRUE(terminal.enter("2", "(300 pour finir) ?"));
+  ASSERT_TRUE(terminal.enter("5", "une touche pour continuer ..."));
 
   // Below the 80x25 screen: LED 7 on the left; LEDs 0 and 2 lit alike, the others dim.
   ASSERT_TRUE(terminal.wait_for([](const std::string& screen) {
@@ -68,9 +59,7 @@ TEST(EndToEnd, AnActivityLightsTheBoardAndLogsItsBytesThenTheMenuComesBack) {
   // The key that ends the wait stays for the next input: "3" then "00" make 300.
   terminal.type("3");
   ASSERT_TRUE(terminal.wait_for_text("(300 pour finir) ? 3"));
-  terminal.type("00");
-  terminal.keys("Enter");
-  ASSERT_TRUE(terminal.wait_for_text("une touche pour continuer ..."));
+  ASSERT_TRUE(terminal.enter("00", "une touche pour continuer ..."));
   terminal.keys("Enter");
   ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
 

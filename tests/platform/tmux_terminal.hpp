@@ -111,6 +111,12 @@ class TmuxTerminal {
     return wait_for(
         [&](const std::string& screen) { return screen.find(wanted) != std::string::npos; });
   }
+  // Types a line and Enter, then waits for what should come of it.
+  bool enter(const std::string& line, const std::string& wanted) {
+    type(line);
+    keys("Enter");
+    return wait_for_text(wanted);
+  }
 
  private:
   std::string tmux(const std::string& arguments) {
@@ -119,5 +125,10 @@ class TmuxTerminal {
 
   std::string socket_;
 };
+
+// Answers the address dialogue with 888 and waits for the menu.
+inline bool reach_menu(TmuxTerminal& terminal) {
+  return terminal.wait_for_text("pour IBM & Goupil") && terminal.enter("888", "- 7 - FIN");
+}
 
 }  // namespace pelimora::e2e
