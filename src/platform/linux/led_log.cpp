@@ -3,25 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/shared/led_log_line.hpp"
+
 namespace pelimora {
-namespace {
-
-// Writes digits of value, zero-padded to width, at out; returns the end.
-char* put_padded(char* out, std::int64_t value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  return out + width;
-}
-
-}  // namespace
 
 LedLog::LedLog(const std::string& path)
     : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
@@ -34,17 +22,11 @@ LedLog::~LedLog() {
 }
 
 void LedLog::append(std::int64_t elapsed_ns, std::uint8_t byte) {
-  std::array<char, 48> line{};
-  const std::int64_t micros = elapsed_ns / 1000;
-  char* end = std::to_chars(line.data(), line.data() + 24, micros / 1000000).ptr;
-  *end++ = '.';
-  end = put_padded(end, micros % 1000000, 6);
-  *end++ = ' ';
-  end = std::to_chars(end, line.data() + line.size() - 1, byte).ptr;
-  *end++ = '\n';
+  LedLogLineBuffer buffer;
+  const std::string_view line = format_led_log_line(elapsed_ns, byte, buffer);
   // One write per line: the line is in the file as soon as the LEDs change. A failing disk must
   // not stop the lesson, so a short or failed write is not an error here.
-  const auto length = static_cast<std::size_t>(end - line.data());
+  const std::size_t length = line.size();
   std::size_t written = 0;
   while (written < length) {
     const ssize_t n = ::write(fd_, line.data() + written, length - written);

@@ -1,0 +1,170 @@
+#include "platform/web/web_platform.hpp"
+
+#include <algorithm>
+
+#include "platform/pixels/blink.hpp"
+#include "platform/printer/printer_text.hpp"
+#include "platform/terminal/utf8.hpp"
+#include "platform/web/browser_keys.hpp"
+
+namespace pelimora::web {
+namespace {
+
+std::optional<std::int64_t> earliest(std::optional<std::int64_t> a,
+                                     std::optional<std::int64_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// The screen's rows as UTF-8, trailing blanks removed, for the page's text mirror.
+std::string screen_text_of(const CellGrid& cells) {
+  std::string text;
+  for (const auto& row : cells) {
+    std::string line;
+    for (const Cell& cell : row) line += terminal::utf8_of_cp437(cell.character);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  text.erase(text.find_last_not_of('\n') + 1);
+  return text;
+}
+
+}  // namespace
+
+WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
+    : link_(link), start_ns_(link.now_ns()), picture_(font) {
+  view_.cells = &cells_;
+  notices_.push_back("LED output: the on-screen board");
+}
+
+std::optional<KeyEvent> WebPlatform::poll_event() {
+  take_keys();
+  send_frame_if_due(elapsed_ns());
+  if (keys_.empty()) return std::nullopt;
+  const KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+WaitOutcome WebPlatform::wait_event(std::optional<std::int64_t> deadline_ns) {
+  take_keys();
+  while (keys_.empty()) {
+    const std::int64_t now = elapsed_ns();
+    if (deadline_ns && now >= *deadline_ns) break;
+    serve_requests();
+    send_frame_if_due(now);
+    const std::optional<std::int64_t> wake = earliest(deadline_ns, drawing_deadline(now));
+    link_.wait(wake ? std::optional(*wake + start_ns_) : std::nullopt);
+    take_keys();
+  }
+  return WaitOutcome::Ready;
+}
+
+std::optional<std::int64_t> WebPlatform::drawing_deadline(std::int64_t now_ns) {
+  if (next_blink_ns_ && now_ns >= *next_blink_ns_) {
+    next_blink_ns_.reset();
+    pacing_.change(now_ns);
+  }
+  // A frame that waits for the page to want it waits for the page's word, not for a time.
+  const std::optional<std::int64_t> frame_time =
+      link_.frame_wanted() ? pacing_.due_time() : std::nullopt;
+  return earliest(frame_time, next_blink_ns_);
+}
+
+void WebPlatform::take_keys() {
+  while (const std::optional<PageKey> key = link_.next_key()) {
+    const auto event = key_event_of({key->pressed, key->code, key->text, key->modifiers});
+    if (event) keys_.push_back(substitutes_.apply(*event));
+  }
+}
+
+void WebPlatform::show(const ScreenView& view) {
+  if (view.cells == nullptr) return;
+  const bool cells_differ = *view.cells != cells_;
+  const bool cursor_differs = view.cursor_row != view_.cursor_row ||
+                              view.cursor_column != view_.cursor_column ||
+                              view.cursor != view_.cursor;
+  if (!cells_differ && !cursor_differs) return;
+  if (cells_differ) cells_ = *view.cells;
+  view_ = view;
+  view_.cells = &cells_;
+  cells_changed_ = cells_changed_ || cells_differ;
+  const std::int64_t now = elapsed_ns();
+  pacing_.change(now);
+  send_frame_if_due(now);
+}
+
+void WebPlatform::bell() {
+  ++bells_;
+  const std::int64_t now = elapsed_ns();
+  pacing_.change(now);
+  send_frame_if_due(now);
+}
+
+void WebPlatform::write_port(std::uint16_t /*port*/, std::uint8_t value) {
+  const std::int64_t now = elapsed_ns();
+  light_meter_.record(now, value);
+  led_log_.append(now, value);
+  leds_ = value;
+  pacing_.change(now);
+  send_frame_if_due(now);
+}
+
+void WebPlatform::send_frame_if_due(std::int64_t now_ns) {
+  if (pacing_.due(now_ns) && link_.frame_wanted()) send_frame(now_ns);
+}
+
+void WebPlatform::send_frame(std::int64_t now_ns) {
+  serve_requests();
+  Frame frame;
+  frame.picture = &picture_;
+  frame.area = console_painter_.paint(view_, pixels::blink_phase(now_ns), picture_);
+  frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notices_, picture_));
+  frame.leds = leds_;
+  if (cells_changed_) {
+    std::string text = screen_text_of(cells_);
+    if (text != screen_text_) {
+      screen_text_ = std::move(text);
+      frame.screen_text = &screen_text_;
+    }
+    cells_changed_ = false;
+  }
+  if (notices_changed_) frame.notices = &notices_;
+  notices_changed_ = false;
+  frame.bells = bells_;
+  bells_ = 0;
+  link_.post_frame(frame);
+  pacing_.drawn(now_ns);
+  next_blink_ns_.reset();
+  if (pixels::ConsolePainter::blinks(view_)) next_blink_ns_ = pixels::next_blink_turn_ns(now_ns);
+  // A frame that mixed an old byte with a new one is followed by one that shows them as they stay.
+  if (!light_meter_.settled()) pacing_.change(now_ns);
+}
+
+void WebPlatform::finish() {
+  if (print_job_) printer_end();
+  send_frame(elapsed_ns());
+}
+
+void WebPlatform::serve_requests() {
+  if (link_.led_log_wanted()) link_.post_led_log(led_log_.text(), led_log_.dropped(), led_log_.capacity());
+
+}
+
+void WebPlatform::printer_begin() {
+  print_job_.emplace();
+}
+
+void WebPlatform::printer_write(std::uint8_t byte) {
+  if (print_job_) printer::append_printer_text(byte, *print_job_);
+}
+
+void WebPlatform::printer_end() {
+  if (!print_job_) return;
+  link_.post_print_job(*print_job_);
+  print_job_.reset();
+}
+
+}  // namespace pelimora::web

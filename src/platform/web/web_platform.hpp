@@ -1,0 +1,79 @@
+#pragma once
+// The platform of the program on a web page: keys from the page, the console and the LED board
+// drawn into one picture by the pixel painters the window uses too, sent to the page at most
+// once per frame and only when the page has shown the last one, so a program that writes the
+// LEDs as fast as it can never floods it; the last screen and the last LED byte always go.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/platform.hpp"
+#include "platform/linux/frame_pacing.hpp"
+#include "platform/pixels/board_painter.hpp"
+#include "platform/pixels/console_font.hpp"
+#include "platform/pixels/console_painter.hpp"
+#include "platform/pixels/picture.hpp"
+#include "platform/terminal/key_substitutes.hpp"
+#include "platform/terminal/light_meter.hpp"
+#include "platform/web/led_log_ring.hpp"
+#include "platform/web/page_link.hpp"
+
+namespace pelimora::web {
+
+class WebPlatform final : public Platform {
+ public:
+  WebPlatform(PageLink& link, const pixels::ConsoleFont& font);
+
+  // The run is over: the last frame goes to the page whether it asked or not.
+  void finish();
+  // Answers a request for the LED log (also after the run).
+  void serve_requests();
+
+  std::int64_t elapsed_ns() override { return link_.now_ns() - start_ns_; }
+  TimeOfDay time_of_day() override { return link_.time_of_day(); }
+  std::optional<KeyEvent> poll_event() override;
+  WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
+  bool console_redirected() override { return false; }
+  void show(const ScreenView& view) override;
+  void bell() override;
+  void write_port(std::uint16_t port, std::uint8_t value) override;
+  void printer_begin() override;
+  void printer_write(std::uint8_t byte) override;
+  void printer_end() override;
+
+ private:
+  void take_keys();
+  // Sends a frame when one waits, its time has come and the page wants it.
+  void send_frame_if_due(std::int64_t now_ns);
+  void send_frame(std::int64_t now_ns);
+  // When the wait must end to draw: the pending frame's time (if the page wants it) or the
+  // next blink.
+  std::optional<std::int64_t> drawing_deadline(std::int64_t now_ns);
+
+  PageLink& link_;
+  std::int64_t start_ns_;
+  std::deque<KeyEvent> keys_;
+  terminal::KeySubstitutes substitutes_;
+
+  CellGrid cells_{};
+  ScreenView view_{};
+  bool cells_changed_ = true;
+  linux_platform::FramePacing pacing_;
+  std::optional<std::int64_t> next_blink_ns_;
+  pixels::Picture picture_;
+  pixels::ConsolePainter console_painter_;
+  pixels::BoardPainter board_painter_;
+  terminal::LightMeter light_meter_;
+  std::uint8_t leds_ = 0;
+  std::vector<std::string> notices_;
+  bool notices_changed_ = true;
+  std::string screen_text_;
+  int bells_ = 0;
+
+  LedLogRing led_log_;
+  std::optional<std::string> print_job_;
+};
+
+}  // namespace pelimora::web
