@@ -270,10 +270,7 @@ async function isolate() {
 }
 
 fitCanvas();
-if (location.protocol === 'file:') {
-  say('This page must be served, not opened as a file: run scripts/web, or put it on a web server ' +
-      '(see the README).');
-} else if (!window.crossOriginIsolated) {
+if (!window.crossOriginIsolated) {
   isolate();
 } else {
   sessionStorage.removeItem('pelimora-isolation-tried');

@@ -1,0 +1,211 @@
+// The page in headless Chromium with real key events: the program as a learner meets it.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import {
+  glyphRows, launch, pageDir, savedLedLog, screenText, serve, toMenu, typeLine, waitForLeds,
+  waitForScreen,
+} from './harness.mjs';
+
+const palette = { 0: [0, 0, 0], 7: [0xAA, 0xAA, 0xAA], 11: [0x55, 0xFF, 0xFF], 14: [0xFF, 0xFF, 0x55] };
+const kCellWidth = 9, kCellHeight = 16;
+
+describe('the page served with the isolation headers', () => {
+  let server, browser, page;
+  before(async () => {
+    server = await serve();
+    browser = await launch();
+    page = browser.page;
+  });
+  after(async () => {
+    await browser.close();
+    server.close();
+  });
+
+  test('the start-up question in the font and colours of the VGA', async () => {
+    await page.goto(server.url);
+    await waitForScreen(page, "Donnez l'adresse du port parallèle de l'ordinateur (en décimal)");
+    assert.match(await screenText(page), /^888 sur la plupart des ordinateurs, 956 pour IBM & Goupil$/m);
+    const font = readFileSync(`${pageDir}/default8x16.psf`);
+    // Each cell against its glyph: foreground where the font has a pixel, background elsewhere,
+    // and the ninth column blank.
+    const cellMatches = (row, column, character, foreground) => page.evaluate(
+      ([x, y, rows, fg, bg]) => {
+        const pixels = document.getElementById('screen').getContext('2d').getImageData(x, y, 9, 16).data;
+        for (let dy = 0; dy < 16; ++dy) {
+          for (let dx = 0; dx < 9; ++dx) {
+            const lit = dx < 8 && (rows[dy] >> (7 - dx)) & 1;
+            const want = lit ? fg : bg;
+            const at = (dy * 9 + dx) * 4;
+            if (pixels[at] !== want[0] || pixels[at + 1] !== want[1] || pixels[at + 2] !== want[2]) {
+              return `pixel ${dx},${dy} is ${[...pixels.slice(at, at + 3)]}, not ${want}`;
+            }
+          }
+        }
+        return 'ok';
+      },
+      [(column - 1) * kCellWidth, (row - 1) * kCellHeight, glyphRows(font, character), palette[foreground], palette[0]]);
+    assert.equal(await cellMatches(1, 1, 'D', 7), 'ok');
+    assert.equal(await cellMatches(2, 1, '8', 14), 'ok', 'the addresses in yellow');
+    assert.equal(await cellMatches(2, 5, 's', 11), 'ok', 'the text between them in cyan');
+    await page.screenshot({ path: new URL('../../doc/web.png', import.meta.url).pathname });
+  });
+
+  test('a menu round trip: the functional test lights every LED for one second', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '1');
+    await waitForLeds(page, 255);
+    await waitForLeds(page, 0);
+    await waitForScreen(page, 'Choix');
+    const { writes } = await savedLedLog(page);
+    assert.deepEqual(writes.map(([, byte]) => byte), [255, 0]);
+    // A second counted in the PC clock's ticks: 17 or 18 of them.
+    const lit = writes[1][0] - writes[0][0];
+    assert.ok(lit >= 0.93 && lit < 1.1, `lit for ${lit} s`);
+    assert.match(await page.locator('#log-status').textContent(), /^Saved 2 LED writes\.$/);
+  });
+
+  test('the chaser at delay 0 runs while the page answers, and a key stops it', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '4');
+    await waitForScreen(page, 'Entrez une valeur de temporisation');
+    await typeLine(page, '0');
+    await waitForScreen(page, 'Appuyez sur une touche pour terminer');
+    const start = await page.evaluate(() => ({ frames: window.pelimoraPage.frames, at: performance.now() }));
+    // The page keeps drawing frames and answering while the worker writes the LEDs flat out.
+    const seen = new Set();
+    while (seen.size < 3) {
+      const t0 = Date.now();
+      seen.add(await page.evaluate(() => window.pelimoraPage.leds));
+      assert.ok(Date.now() - t0 < 500, 'the page answers at once');
+    }
+    await page.waitForFunction((f) => window.pelimoraPage.frames > f + 10, start.frames);
+    await page.keyboard.press('Space');
+    await waitForScreen(page, 'Choix');
+    const end = await page.evaluate(() => ({ frames: window.pelimoraPage.frames, at: performance.now() }));
+    const { writes } = await savedLedLog(page);
+    assert.ok(writes.length > 1000, `${writes.length} LED writes`);
+    // Never one message per write: at most a frame per display refresh, with some slack.
+    const seconds = (end.at - start.at) / 1000;
+    assert.ok(end.frames - start.frames < seconds * 70 + 10, `${end.frames - start.frames} frames in ${seconds} s`);
+    assert.equal(writes.at(-1)[1], 0, 'the last write, LEDs off, is in the log');
+    assert.ok([1, 2, 4, 8, 16, 32, 64, 128].includes(writes.at(-2)[1]));
+  });
+
+  test('Shift alone ends a wait; the clock of the page seeds the word game', async () => {
+    // The first game at noon draws TSAR, at midnight PIED.
+    for (const [hour, first] of [[12, 'T'], [0, 'P']]) {
+      await page.clock.setFixedTime(new Date(Date.UTC(2026, 0, 1, hour, 0, 0)));
+      await toMenu(page, server.url);
+      await typeLine(page, '6');
+      await waitForScreen(page, 'Appuyer sur une touche pour lancer le jeu');
+      await page.keyboard.down('Shift');
+      await page.keyboard.up('Shift');
+      await waitForLeds(page, first.charCodeAt(0));
+    }
+  });
+
+  test('Alt+P pauses a count, letting go of P keeps it paused, the next key goes on', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '3');
+    await waitForScreen(page, 'N =');
+    await typeLine(page, '9');
+    await waitForLeds(page, 2);
+    await page.keyboard.down('Alt');
+    await page.keyboard.down('p');
+    await page.keyboard.up('p');
+    await page.keyboard.up('Alt');
+    // Alt going down may end the count's second at once; from the next step on, it stands still
+    // for longer than a step, and the page's requests are still answered.
+    await page.waitForTimeout(300);
+    const before = await savedLedLog(page);
+    await page.waitForTimeout(1500);
+    const during = await savedLedLog(page);
+    assert.deepEqual(during.writes, before.writes);
+    await page.keyboard.press('Space');
+    await waitForLeds(page, before.writes.at(-1)[1] + 1);
+  });
+
+  test('an overflow stops the run with its report; start again begins anew', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '2');
+    await waitForScreen(page, 'Entrez un nombre entier compris entre 0 et 255');
+    await typeLine(page, '7');
+    await waitForLeds(page, 7);
+    await page.keyboard.press('Space');
+    await typeLine(page, '70000');
+    await waitForScreen(page, /Dépassement de capacité dans ligne Pas de numéro de ligne dans module PELIMORA/);
+    await waitForScreen(page, 'Appuyez sur une touche pour retourner au système');
+    // The closing wait lets a quarter of a second go by before it takes a key.
+    await page.waitForTimeout(400);
+    await page.keyboard.press('Space');
+    await page.locator('#start-again').waitFor({ state: 'visible' });
+    assert.match(await screenText(page), /Dépassement de capacité/, 'the last screen stays');
+    await page.click('#start-again');
+    await waitForScreen(page, "Donnez l'adresse du port parallèle");
+    assert.ok(await page.locator('#ended').isHidden());
+  });
+
+  test('entry 7 ends the program, the LED log can still be saved', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '7');
+    await page.locator('#start-again').waitFor({ state: 'visible' });
+    assert.equal(await page.evaluate(() => window.pelimoraPage.phase), 'ended');
+    const { writes } = await savedLedLog(page);
+    assert.deepEqual(writes, []);
+  });
+
+  test('an AZERTY layout: the key of 2 types é (130), Shift with the key of 1 types 1', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '5');
+    await waitForScreen(page, 'Entrez un caractère S.V.P. sans valider');
+    const cdp = await page.context().newCDPSession(page);
+    const key = async (code, key, windowsVirtualKeyCode, modifiers = 0) => {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: key, windowsVirtualKeyCode, modifiers });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode, modifiers });
+    };
+    await key('Digit2', 'é', 50);
+    await waitForScreen(page, /son code ASCII est\s+130/);
+    assert.equal(await page.evaluate(() => window.pelimoraPage.leds), 130);
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16, modifiers: 8 });
+    await key('Digit1', '1', 49, 8);
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16 });
+    await waitForLeds(page, 49);
+    await waitForScreen(page, /son code ASCII est\s+49/);
+  });
+
+  test('the buttons send their keys and give the focus back to the console', async () => {
+    await toMenu(page, server.url);
+    await page.click('#legend');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'console');
+    await page.click('#say-leds');
+    assert.equal(await page.locator('#led-text').textContent(), 'No LED lit');
+    await typeLine(page, '1');
+    await page.waitForFunction(() => document.getElementById('led-text').textContent === 'LEDs lit: 7, 6, 5, 4, 3, 2, 1, 0');
+  });
+});
+
+describe('the page on a host without the isolation headers', () => {
+  test('its service worker adds them, and the program runs', async () => {
+    const server = await serve({ isolation: false });
+    const browser = await launch();
+    try {
+      await browser.page.goto(server.url);
+      await waitForScreen(browser.page, "Donnez l'adresse du port parallèle", 20000);
+      assert.equal(await browser.page.evaluate(() => window.crossOriginIsolated), true);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+  });
+
+  test('opened as a file, the page says it must be served', async () => {
+    const browser = await launch();
+    try {
+      await browser.page.goto(`file://${pageDir}/index.html`);
+      await browser.page.waitForFunction(() => /must be served/.test(document.getElementById('status').textContent));
+    } finally {
+      await browser.close();
+    }
+  });
+});
