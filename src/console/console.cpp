@@ -13,7 +13,7 @@ constexpr std::int32_t kLongestTimedSleep = 131071;
 
 Console::Console(Platform& platform) : platform_(platform), screen_(platform) {}
 
-int Console::run(const std::function<void()>& body) {
+void Console::run(const std::function<void()>& body) {
   try {
     body();
     common_ending();
@@ -24,7 +24,6 @@ int Console::run(const std::function<void()>& body) {
   } catch (const ProgramEnd&) {
     common_ending();
   }
-  return 0;
 }
 
 void Console::receive_events() {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/program.hpp"
+#include "app/run_program.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/color_depth.hpp"
 #include "platform/linux/led_log.hpp"
@@ -139,15 +139,14 @@ int main(int argc, char** argv) {
   }
 
   int terminated_by = 0;
-  int status = EXIT_SUCCESS;
   {
     pelimora::linux_platform::LinuxPlatform platform(std::move(setup));
     try {
-      status = pelimora::run_program(platform);
+      pelimora::run_program(platform);
     } catch (const pelimora::linux_platform::TerminationRequested& request) {
       terminated_by = request.signal_number;
     }
   }
   if (terminated_by != 0) die_by(terminated_by);
-  return status;
+  return EXIT_SUCCESS;
 }
