@@ -1,7 +1,7 @@
 #pragma once
 // The colours that the terminal can show, as its environment tells.
 
-#include "platform/terminal/render_pen.hpp"
+#include "platform/terminal/terminal_writer.hpp"
 
 namespace pelimora::linux_platform {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/linux/fd_io.hpp"
+#include "platform/shared/utf8.hpp"
 #include "platform/terminal/screen_dump.hpp"
-#include "platform/terminal/utf8.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -248,7 +248,7 @@ void LinuxPlatform::bell() {
 
 void LinuxPlatform::transcript_glyph(std::uint8_t code) {
   if (screen_on_terminal_) return;
-  output_ += terminal::utf8_of_cp437(code);
+  output_ += shared::utf8_of_cp437(code);
   if (output_.size() >= kTranscriptFlushSize) flush();
 }
 

@@ -21,8 +21,8 @@
 #include "platform/linux/signals.hpp"
 #include "platform/linux/terminal_session.hpp"
 #include "platform/printer/printer.hpp"
+#include "platform/shared/light_meter.hpp"
 #include "platform/terminal/key_decoder.hpp"
-#include "platform/terminal/light_meter.hpp"
 #include "platform/terminal/renderer.hpp"
 
 namespace pelimora::linux_platform {
@@ -98,7 +98,7 @@ class LinuxPlatform final : public Platform {
   CellGrid cells_{};
   ScreenView view_{};
   bool cells_changed_ = false;
-  terminal::LightMeter light_meter_;
+  shared::LightMeter light_meter_;
   std::vector<std::string> notices_;
   std::string output_;
 
