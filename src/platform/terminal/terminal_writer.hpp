@@ -14,12 +14,14 @@
 
 namespace pelimora::terminal {
 
-// Decimal numbers in escape sequences, without locale or allocation.
+// Decimal numbers in escape sequences, without locale or allocation. The digits go in one by
+// one: appending them as a range makes g++ 12's optimiser see overlapping copies that cannot
+// happen (-Wrestrict false positives).
 template <typename Integer>
 void append_decimal(Integer value, std::string& out) {
   std::array<char, 12> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  out.append(digits.data(), end);
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  for (const char* digit = digits.data(); digit != end; ++digit) out.push_back(*digit);
 }
 
 // --- pens
