@@ -83,6 +83,11 @@ TEST(EndToEnd, APlatformThatCannotBeSetUpEndsWithOneLineAndStatusOne) {
   // With few file descriptors allowed the set-up fails after the LED outputs and the printer were
   // opened: in the host (its signal wake-up pipe) or in the terminal front end (its input reader).
   // Descriptors that the test runner passed on are closed first, so that the count is exact.
+#ifdef PELIMORA_SANITIZED
+  // The sanitizers' runtime needs descriptors of its own to check memory, and reports false
+  // errors without them.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   struct Case {
     int descriptors;
     std::string line;
