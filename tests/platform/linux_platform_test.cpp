@@ -244,5 +244,56 @@ TEST_F(PipedPlatform, ATerminationSignalUnwindsFromTheNextPlatformCall) {
   }
 }
 
+// A front end that shows nothing: what the host asks of every front end, seen from outside.
+class RecordingFrontEnd final : public FrontEnd {
+ public:
+  explicit RecordingFrontEnd(const HostServices& host) : host_(host) {}
+  bool redirected() const override { return false; }
+  bool has_board() const override { return true; }
+  void show(const ScreenView&) override {}
+  void board_changed() override {
+    light = host_.led_light.take(host_.clock.elapsed_ns());
+    notices = host_.notices;
+  }
+  void bell() override {}
+  void transcript_glyph(std::uint8_t) override {}
+  void transcript_line_break() override {}
+  void terminal_resized() override {}
+  std::optional<KeyEvent> poll_key() override { return std::nullopt; }
+  std::optional<WaitOutcome> wait(std::optional<std::int64_t>) override {
+    // Woken twice (by a signal, say) before the key comes.
+    return ++waits < 3 ? std::nullopt : std::optional<WaitOutcome>(WaitOutcome::Ready);
+  }
+  bool input_ended() const override { return false; }
+
+  std::array<float, 8> light{};
+  std::vector<std::string> notices;
+  int waits = 0;
+
+ private:
+  const HostServices host_;
+};
+
+TEST(LinuxHost, GivesAnyFrontEndTheLedLightAndTheNoticesAndWaitsThroughItsWakeUps) {
+  int writes = 0;
+  HostSetup setup;
+  setup.leds = std::make_unique<FailingLeds>(writes);
+  RecordingFrontEnd* front_end = nullptr;
+  LinuxHost host(std::move(setup), [&](const HostServices& services) {
+    auto made = std::make_unique<RecordingFrontEnd>(services);
+    front_end = made.get();
+    return made;
+  });
+  host.write_port(888, 0b1000'0001);
+  // The failure's notice and then the byte itself ask for frames: the last one saw the byte alone.
+  const std::array<float, 8> lit{1, 0, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(front_end->light, lit);
+  EXPECT_EQ(front_end->notices,
+            (std::vector<std::string>{"LED output: test device",
+                                      "LED device failed: cable pulled; going on with the board"}));
+  EXPECT_EQ(host.wait_event(std::nullopt), WaitOutcome::Ready);
+  EXPECT_EQ(front_end->waits, 3);
+}
+
 }  // namespace
 }  // namespace pelimora::linux_platform
