@@ -10,7 +10,7 @@
 
 #include "app/program.hpp"
 #include "platform/pixels/console_font.hpp"
-#include "platform/terminal/utf8.hpp"
+#include "platform/shared/utf8.hpp"
 #include "platform/web/page_link.hpp"
 #include "platform/web/web_platform.hpp"
 
@@ -68,7 +68,7 @@ class JsPageLink final : public PageLink {
     std::string notices;
     if (frame.notices != nullptr) {
       for (const std::string& notice : *frame.notices) {
-        for (const char code : notice) notices += terminal::utf8_of_cp437(static_cast<std::uint8_t>(code));
+        for (const char code : notice) notices += shared::utf8_of_cp437(static_cast<std::uint8_t>(code));
         notices += '\n';
       }
     }

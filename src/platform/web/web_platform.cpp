@@ -4,7 +4,7 @@
 
 #include "platform/pixels/blink.hpp"
 #include "platform/printer/printer_text.hpp"
-#include "platform/terminal/utf8.hpp"
+#include "platform/shared/utf8.hpp"
 #include "platform/web/browser_keys.hpp"
 
 namespace pelimora::web {
@@ -22,7 +22,7 @@ std::string screen_text_of(const CellGrid& cells) {
   std::string text;
   for (const auto& row : cells) {
     std::string line;
-    for (const Cell& cell : row) line += terminal::utf8_of_cp437(cell.character);
+    for (const Cell& cell : row) line += shared::utf8_of_cp437(cell.character);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
     text += '\n';

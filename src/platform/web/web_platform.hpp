@@ -15,8 +15,8 @@
 #include "platform/pixels/console_font.hpp"
 #include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/picture.hpp"
-#include "platform/terminal/key_substitutes.hpp"
-#include "platform/terminal/light_meter.hpp"
+#include "platform/shared/key_substitutes.hpp"
+#include "platform/shared/light_meter.hpp"
 #include "platform/web/led_log_ring.hpp"
 #include "platform/web/page_link.hpp"
 
@@ -55,7 +55,7 @@ class WebPlatform final : public Platform {
   PageLink& link_;
   std::int64_t start_ns_;
   std::deque<KeyEvent> keys_;
-  terminal::KeySubstitutes substitutes_;
+  shared::KeySubstitutes substitutes_;
 
   CellGrid cells_{};
   ScreenView view_{};
@@ -65,7 +65,7 @@ class WebPlatform final : public Platform {
   pixels::Picture picture_;
   pixels::ConsolePainter console_painter_;
   pixels::BoardPainter board_painter_;
-  terminal::LightMeter light_meter_;
+  shared::LightMeter light_meter_;
   std::uint8_t leds_ = 0;
   std::vector<std::string> notices_;
   bool notices_changed_ = true;
