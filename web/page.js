@@ -192,7 +192,6 @@ function onWorkerMessage({ data }) {
       break;
     case 'ended':
       state.phase = 'ended';
-      state.status = data.status;
       $('ended').hidden = false;
       $('start-again').focus();
       break;

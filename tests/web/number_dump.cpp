@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_parse.hpp"
+#include "console/line_syntax.hpp"
 #include "console/screen.hpp"
 
 namespace {

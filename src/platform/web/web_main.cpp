@@ -8,7 +8,7 @@
 #include <exception>
 #include <span>
 
-#include "app/program.hpp"
+#include "app/run_program.hpp"
 #include "platform/pixels/console_font.hpp"
 #include "platform/shared/utf8.hpp"
 #include "platform/web/page_link.hpp"
@@ -122,11 +122,10 @@ EMSCRIPTEN_KEEPALIVE pelimora::web::Run* pelimora_new_run(const std::uint8_t* fo
   }
 }
 
-// Runs the program to its end; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int pelimora_run(pelimora::web::Run* run) {
-  const int status = pelimora::run_program(run->platform);
+// Runs the program to its end.
+EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run) {
+  pelimora::run_program(run->platform);
   run->platform.finish();
-  return status;
 }
 
 EMSCRIPTEN_KEEPALIVE void pelimora_serve_requests(pelimora::web::Run* run) {

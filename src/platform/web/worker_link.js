@@ -108,7 +108,8 @@ onmessage = (event) => {
       _free(pointer);
       if (!pelimoraRun) throw new Error('the font ' + message.fontUrl + ' is not a usable console font');
       postMessage({ type: 'running' });
-      postMessage({ type: 'ended', status: _pelimora_run(pelimoraRun) });
+      _pelimora_run(pelimoraRun);
+      postMessage({ type: 'ended' });
     }).catch((error) => postMessage({ type: 'failed', reason: String(error.message || error) }));
   } else if (message.type === 'serve' && pelimoraRun) {
     _pelimora_serve_requests(pelimoraRun);
