@@ -128,8 +128,7 @@ bool with(std::uint8_t modifiers, Modifier modifier) {
 
 // Enter, Tab, Backspace and Escape type control codes of their own, as the PC gives them under
 // the modifiers (Ctrl+Enter 10, Ctrl+Backspace 127, Shift+Tab and Ctrl+Tab none).
-std::optional<std::uint8_t> control_key_character(std::uint16_t scan_code,
-                                                  std::uint8_t modifiers) {
+std::optional<std::uint8_t> control_key_character(std::uint16_t scan_code, std::uint8_t modifiers) {
   const bool ctrl = with(modifiers, kCtrl);
   switch (scan_code) {
     case scan::kEnter:

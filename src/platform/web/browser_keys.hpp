@@ -12,9 +12,9 @@
 namespace pelimora::web {
 
 struct BrowserKey {
-  bool pressed = true;       // keydown, repeats included; false for keyup
-  std::string_view code;     // KeyboardEvent.code
-  char32_t text = 0;         // KeyboardEvent.key when it is one character, else 0
+  bool pressed = true;    // keydown, repeats included; false for keyup
+  std::string_view code;  // KeyboardEvent.code
+  char32_t text = 0;      // KeyboardEvent.key when it is one character, else 0
   std::uint8_t modifiers = 0;
 };
 

@@ -68,12 +68,13 @@ class JsPageLink final : public PageLink {
     std::string notices;
     if (frame.notices != nullptr) {
       for (const std::string& notice : *frame.notices) {
-        for (const char code : notice) notices += shared::utf8_of_cp437(static_cast<std::uint8_t>(code));
+        for (const char code : notice)
+          notices += shared::utf8_of_cp437(static_cast<std::uint8_t>(code));
         notices += '\n';
       }
     }
-    js_post_frame(area.empty() ? nullptr : first, picture.width(), picture.height(), area.x,
-                  area.y, area.width, area.height, frame.leds,
+    js_post_frame(area.empty() ? nullptr : first, picture.width(), picture.height(), area.x, area.y,
+                  area.width, area.height, frame.leds,
                   frame.screen_text != nullptr ? frame.screen_text->c_str() : nullptr,
                   frame.notices != nullptr ? notices.c_str() : nullptr, frame.bells);
   }
@@ -115,8 +116,8 @@ EMSCRIPTEN_KEEPALIVE pelimora::web::Run* pelimora_new_run(const std::uint8_t* fo
   try {
     return new pelimora::web::Run{
         {},
-        pelimora::pixels::ConsoleFont::from_bytes(
-            std::span(font, static_cast<std::size_t>(size)), "default8x16.psf")};
+        pelimora::pixels::ConsoleFont::from_bytes(std::span(font, static_cast<std::size_t>(size)),
+                                                  "default8x16.psf")};
   } catch (const pelimora::pixels::FontError&) {
     return nullptr;
   }
@@ -131,5 +132,4 @@ EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run) {
 EMSCRIPTEN_KEEPALIVE void pelimora_serve_requests(pelimora::web::Run* run) {
   run->platform.serve_requests();
 }
-
 }

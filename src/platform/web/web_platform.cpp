@@ -10,8 +10,7 @@
 namespace pelimora::web {
 namespace {
 
-std::optional<std::int64_t> earliest(std::optional<std::int64_t> a,
-                                     std::optional<std::int64_t> b) {
+std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
   if (!a) return b;
   if (!b) return a;
   return std::min(*a, *b);
@@ -149,8 +148,8 @@ void WebPlatform::finish() {
 }
 
 void WebPlatform::serve_requests() {
-  if (link_.led_log_wanted()) link_.post_led_log(led_log_.text(), led_log_.dropped(), led_log_.capacity());
-
+  if (link_.led_log_wanted())
+    link_.post_led_log(led_log_.text(), led_log_.dropped(), led_log_.capacity());
 }
 
 void WebPlatform::printer_begin() {
