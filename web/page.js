@@ -19,7 +19,7 @@ const kShift = 1, kCtrl = 2, kAlt = 4;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
-const context = canvas.getContext('2d');
+const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const consoleArea = $('console');
 
 // What tests and the benchmark look at.
@@ -31,6 +31,7 @@ let worker = null;
 let frames = [];
 let drawScheduled = false;
 let audio = null;
+let tones = 0;  // beeps sounding
 
 function say(text) { $('status').textContent = text; }
 
@@ -72,20 +73,32 @@ function tap(code, modifiers) {
   consoleArea.focus();
 }
 
+// The audio output is made at the first key (browsers allow sound only after one) and kept
+// suspended between beeps, as a running one costs CPU even when silent.
 function startAudio() {
   if (audio) return;
-  try { audio = new AudioContext(); } catch { audio = null; }
+  try {
+    audio = new AudioContext();
+    audio.suspend();
+  } catch {
+    audio = null;
+  }
 }
 
 // The PC speaker's beep: a square wave near 800 Hz for a quarter second.
-function beep() {
+async function beep() {
   if (!audio) return;
+  await audio.resume();
   const tone = audio.createOscillator();
   const volume = audio.createGain();
   tone.type = 'square';
   tone.frequency.value = 800;
   volume.gain.value = 0.08;
   tone.connect(volume).connect(audio.destination);
+  ++tones;
+  tone.onended = () => {
+    if (--tones === 0) audio.suspend();
+  };
   tone.start();
   tone.stop(audio.currentTime + 0.25);
 }

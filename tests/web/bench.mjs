@@ -1,0 +1,113 @@
+// The page's performance figures in headless Chromium: load to the start-up question, key to
+// the frame showing its echo, CPU at the menu, the chaser's LED writes a second, sizes.
+//   node bench.mjs [NATIVE_LED_WRITES_PER_SECOND]
+import { readdirSync, readFileSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
+import { launch, pageDir, savedLedLog, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const figure = (name, value, goal) => console.log(`${name.padEnd(52)} ${value.padEnd(22)} (goal: ${goal})`);
+
+// Times the page itself takes: when the question first shows, and each echo's frame.
+function recordTimes() {
+  window.pelimoraTimes = { question: null, keys: [], echoes: [] };
+  document.addEventListener('keydown', (event) => window.pelimoraTimes.keys.push(event.timeStamp), true);
+  new MutationObserver(() => {
+    const text = document.getElementById('screen-text').textContent;
+    const times = window.pelimoraTimes;
+    if (times.question === null && text.includes('Donnez')) times.question = performance.now();
+    times.echoes.push({ at: performance.now(), text });
+  }).observe(document, { subtree: true, characterData: true, childList: true });
+}
+
+// CPU seconds of Chromium's processes (this one's children and theirs), renderer apart.
+function chromiumCpu() {
+  const ticks = 100;
+  const processes = readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map((pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      return { pid: Number(pid), ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / ticks, cmdline };
+    } catch { return null; }
+  }).filter(Boolean);
+  const ours = new Set([process.pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of processes) if (!ours.has(p.pid) && ours.has(p.ppid)) { ours.add(p.pid); grew = true; }
+  }
+  const mine = processes.filter((p) => ours.has(p.pid) && p.pid !== process.pid);
+  return {
+    all: mine.reduce((sum, p) => sum + p.cpu, 0),
+    renderer: mine.filter((p) => p.cmdline.includes('--type=renderer')).reduce((sum, p) => sum + p.cpu, 0),
+  };
+}
+
+const server = await serve();
+const browser = await launch();
+const { page } = browser;
+await page.addInitScript(recordTimes);
+
+// Load to the question, five times.
+const loads = [];
+for (let i = 0; i < 5; ++i) {
+  await page.goto(server.url);
+  await waitForScreen(page, 'Donnez');
+  loads.push(await page.evaluate(() => window.pelimoraTimes.question));
+}
+figure('page load to the start-up question, median', `${median(loads).toFixed(0)} ms`, '< 300 ms');
+figure('page load to the start-up question, worst', `${Math.max(...loads).toFixed(0)} ms`, '< 300 ms');
+
+// Key to the frame that shows its echo, on the start-up question's input line.
+const latencies = [];
+for (let i = 0; i < 30; ++i) {
+  const before = await page.evaluate(() => window.pelimoraTimes.keys.length);
+  const digit = String(i % 10);
+  await page.keyboard.press(`Digit${digit}`);
+  await page.waitForFunction((n) => {
+    const times = window.pelimoraTimes;
+    return times.keys.length > n && times.echoes.some((e) => e.at >= times.keys[n]);
+  }, before, { polling: 'raf' });
+  latencies.push(await page.evaluate((n) => {
+    const times = window.pelimoraTimes;
+    return times.echoes.find((e) => e.at >= times.keys[n]).at - times.keys[n];
+  }, before));
+  await page.keyboard.press('Backspace');
+}
+figure('key to the frame showing its echo, median', `${median(latencies).toFixed(1)} ms`, '< 16 ms');
+figure('key to the frame showing its echo, worst', `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
+
+// CPU while waiting at the menu, over five seconds.
+await toMenu(page, server.url);
+await page.waitForTimeout(500);
+const cpuStart = chromiumCpu(), wallStart = performance.now();
+await page.waitForTimeout(5000);
+const cpuEnd = chromiumCpu(), wall = (performance.now() - wallStart) / 1000;
+figure('CPU at the menu: the page and its worker', `${(100 * (cpuEnd.renderer - cpuStart.renderer) / wall).toFixed(2)} % of a core`, '< 1 %');
+figure('CPU at the menu: all of Chromium', `${(100 * (cpuEnd.all - cpuStart.all) / wall).toFixed(2)} % of a core`, 'the page\'s share above');
+
+// The chaser at delay 0: writes in the last second of about two.
+await typeLine(page, '4');
+await waitForScreen(page, 'temporisation');
+await typeLine(page, '0');
+await waitForScreen(page, 'pour terminer');
+await page.waitForTimeout(2000);
+const { writes } = await savedLedLog(page);
+const last = writes.at(-1)[0];
+const perSecond = writes.filter(([t]) => t >= last - 1).length;
+const native = process.argv[2] ? ` (native ${process.argv[2]})` : '';
+figure('chaser at delay 0: LED writes a second', `${perSecond}${native}`, 'half the native figure or more');
+await page.keyboard.press('Space');
+await waitForScreen(page, 'Choix');
+
+await browser.close();
+server.close();
+
+// Sizes, compressed as a server would send them.
+const sizes = {};
+for (const file of readdirSync(pageDir)) sizes[file] = gzipSync(readFileSync(`${pageDir}/${file}`), { level: 9 }).length;
+const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+const scripts = ['page.js', 'worker.js', 'sw.js'].reduce((sum, file) => sum + sizes[file], 0);
+figure('worker.wasm, gzip', kb(sizes['worker.wasm']), '');
+figure('scripts (page.js, worker.js, sw.js), gzip', kb(scripts), '');
+figure('whole page, gzip', kb(Object.values(sizes).reduce((a, b) => a + b, 0)), '< 200 KB');
