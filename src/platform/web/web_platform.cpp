@@ -40,7 +40,7 @@ WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
 
 std::optional<KeyEvent> WebPlatform::poll_event() {
   take_keys();
-  send_frame_if_due(elapsed_ns());
+  send_frame_if_wanted();
   if (keys_.empty()) return std::nullopt;
   const KeyEvent key = keys_.front();
   keys_.pop_front();
@@ -52,24 +52,18 @@ WaitOutcome WebPlatform::wait_event(std::optional<std::int64_t> deadline_ns) {
   while (keys_.empty()) {
     const std::int64_t now = elapsed_ns();
     if (deadline_ns && now >= *deadline_ns) break;
+    if (next_blink_ns_ && now >= *next_blink_ns_) {
+      next_blink_ns_.reset();
+      change();
+    }
     serve_requests();
-    send_frame_if_due(now);
-    const std::optional<std::int64_t> wake = earliest(deadline_ns, drawing_deadline(now));
+    send_frame_if_wanted();
+    // A frame that waits for the page waits for the page's word, which ends the wait too.
+    const std::optional<std::int64_t> wake = earliest(deadline_ns, next_blink_ns_);
     link_.wait(wake ? std::optional(*wake + start_ns_) : std::nullopt);
     take_keys();
   }
   return WaitOutcome::Ready;
-}
-
-std::optional<std::int64_t> WebPlatform::drawing_deadline(std::int64_t now_ns) {
-  if (next_blink_ns_ && now_ns >= *next_blink_ns_) {
-    next_blink_ns_.reset();
-    pacing_.change(now_ns);
-  }
-  // A frame that waits for the page to want it waits for the page's word, not for a time.
-  const std::optional<std::int64_t> frame_time =
-      link_.frame_wanted() ? pacing_.due_time() : std::nullopt;
-  return earliest(frame_time, next_blink_ns_);
 }
 
 void WebPlatform::take_keys() {
@@ -90,16 +84,12 @@ void WebPlatform::show(const ScreenView& view) {
   view_ = view;
   view_.cells = &cells_;
   cells_changed_ = cells_changed_ || cells_differ;
-  const std::int64_t now = elapsed_ns();
-  pacing_.change(now);
-  send_frame_if_due(now);
+  change();
 }
 
 void WebPlatform::bell() {
   ++bells_;
-  const std::int64_t now = elapsed_ns();
-  pacing_.change(now);
-  send_frame_if_due(now);
+  change();
 }
 
 void WebPlatform::write_port(std::uint16_t /*port*/, std::uint8_t value) {
@@ -107,12 +97,16 @@ void WebPlatform::write_port(std::uint16_t /*port*/, std::uint8_t value) {
   light_meter_.record(now, value);
   led_log_.append(now, value);
   leds_ = value;
-  pacing_.change(now);
-  send_frame_if_due(now);
+  change();
 }
 
-void WebPlatform::send_frame_if_due(std::int64_t now_ns) {
-  if (pacing_.due(now_ns) && link_.frame_wanted()) send_frame(now_ns);
+void WebPlatform::change() {
+  frame_pending_ = true;
+  send_frame_if_wanted();
+}
+
+void WebPlatform::send_frame_if_wanted() {
+  if (frame_pending_ && link_.frame_wanted()) send_frame(elapsed_ns());
 }
 
 void WebPlatform::send_frame(std::int64_t now_ns) {
@@ -135,11 +129,11 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   frame.bells = bells_;
   bells_ = 0;
   link_.post_frame(frame);
-  pacing_.drawn(now_ns);
+  frame_pending_ = false;
   next_blink_ns_.reset();
   if (pixels::ConsolePainter::blinks(view_)) next_blink_ns_ = pixels::next_blink_turn_ns(now_ns);
   // A frame that mixed an old byte with a new one is followed by one that shows them as they stay.
-  if (!light_meter_.settled()) pacing_.change(now_ns);
+  if (!light_meter_.settled()) frame_pending_ = true;
 }
 
 void WebPlatform::finish() {

@@ -1,8 +1,9 @@
 #pragma once
 // The platform of the program on a web page: keys from the page, the console and the LED board
-// drawn into one picture by the pixel painters the window uses too, sent to the page at most
-// once per frame and only when the page has shown the last one, so a program that writes the
-// LEDs as fast as it can never floods it; the last screen and the last LED byte always go.
+// drawn into one picture by the pixel painters the window uses too, and a frame sent only when
+// the page has shown the last one (it asks at its next animation frame), so a program that
+// writes the LEDs as fast as it can never floods it; the last screen and the last LED byte
+// always go.
 
 #include <deque>
 #include <optional>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "console/platform.hpp"
-#include "platform/linux/frame_pacing.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/console_font.hpp"
 #include "platform/pixels/console_painter.hpp"
@@ -45,12 +45,11 @@ class WebPlatform final : public Platform {
 
  private:
   void take_keys();
-  // Sends a frame when one waits, its time has come and the page wants it.
-  void send_frame_if_due(std::int64_t now_ns);
+  // Something to show changed.
+  void change();
+  // Sends a frame when something changed and the page wants one.
+  void send_frame_if_wanted();
   void send_frame(std::int64_t now_ns);
-  // When the wait must end to draw: the pending frame's time (if the page wants it) or the
-  // next blink.
-  std::optional<std::int64_t> drawing_deadline(std::int64_t now_ns);
 
   PageLink& link_;
   std::int64_t start_ns_;
@@ -60,7 +59,7 @@ class WebPlatform final : public Platform {
   CellGrid cells_{};
   ScreenView view_{};
   bool cells_changed_ = true;
-  linux_platform::FramePacing pacing_;
+  bool frame_pending_ = true;
   std::optional<std::int64_t> next_blink_ns_;
   pixels::Picture picture_;
   pixels::ConsolePainter console_painter_;
