@@ -79,7 +79,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
     session_->leave();
     // The program's ending leaves its screen as it is: it stays readable above
     // the prompt.
-    if (view_.cells != nullptr) write_all(output_fd_, screen_dump(cells_));
+    if (screen_.received()) write_all(output_fd_, screen_dump(screen_.cells()));
   } else {
     flush();
   }
@@ -193,16 +193,7 @@ void TerminalFrontEnd::block(std::optional<std::int64_t> deadline_ns) {
 }
 
 void TerminalFrontEnd::show(const ScreenView& view) {
-  if (!screen_on_terminal_ || view.cells == nullptr) return;
-  const bool cells_differ = view_.cells == nullptr || *view.cells != cells_;
-  const bool cursor_differs = view.cursor_row != view_.cursor_row ||
-                              view.cursor_column != view_.cursor_column ||
-                              view.cursor != view_.cursor;
-  if (!cells_differ && !cursor_differs) return;
-  if (cells_differ) cells_ = *view.cells;
-  view_ = view;
-  view_.cells = &cells_;
-  cells_changed_ = cells_changed_ || cells_differ;
+  if (!screen_on_terminal_ || !screen_.take(view)) return;
   const std::int64_t now_ns = now();
   if (pacing_.change(now_ns)) draw(now_ns);
 }
@@ -218,17 +209,15 @@ void TerminalFrontEnd::draw_if_due(std::int64_t now_ns) {
 
 void TerminalFrontEnd::draw(std::int64_t now_ns) {
   Frame frame;
-  frame.cells = &cells_;
-  frame.cursor_row = view_.cursor_row;
-  frame.cursor_column = view_.cursor_column;
-  frame.cursor = view_.cursor;
+  const ScreenView& view = screen_.view();
+  frame.cells = view.cells;
+  frame.cursor_row = view.cursor_row;
+  frame.cursor_column = view.cursor_column;
+  frame.cursor = view.cursor;
   frame.led_brightness = host_.led_light.take(now_ns);
   frame.notices = host_.notices;
   // What a crash prints is ready before the screen it shows is on the terminal.
-  if (cells_changed_) {
-    host_.signals.set_last_screen(screen_dump(cells_));
-    cells_changed_ = false;
-  }
+  if (screen_.take_cells_changed()) host_.signals.set_last_screen(screen_dump(screen_.cells()));
   renderer_->render(frame, output_);
   flush();
   pacing_.drawn(now_ns);

@@ -14,6 +14,7 @@
 #include "platform/linux/input_reader.hpp"
 #include "platform/linux/key_queue.hpp"
 #include "platform/linux/terminal_session.hpp"
+#include "platform/shared/screen_copy.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/renderer.hpp"
 
@@ -81,9 +82,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
 
   std::optional<Renderer> renderer_;
   linux_platform::FramePacing pacing_;
-  CellGrid cells_{};
-  ScreenView view_{};
-  bool cells_changed_ = false;
+  shared::ScreenCopy screen_;
   std::string output_;
 };
 

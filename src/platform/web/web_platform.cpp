@@ -34,7 +34,6 @@ std::string screen_text_of(const CellGrid& cells) {
 
 WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
     : link_(link), start_ns_(link.now_ns()), picture_(font) {
-  view_.cells = &cells_;
   notices_.push_back("LED output: the on-screen board");
 }
 
@@ -74,17 +73,7 @@ void WebPlatform::take_keys() {
 }
 
 void WebPlatform::show(const ScreenView& view) {
-  if (view.cells == nullptr) return;
-  const bool cells_differ = *view.cells != cells_;
-  const bool cursor_differs = view.cursor_row != view_.cursor_row ||
-                              view.cursor_column != view_.cursor_column ||
-                              view.cursor != view_.cursor;
-  if (!cells_differ && !cursor_differs) return;
-  if (cells_differ) cells_ = *view.cells;
-  view_ = view;
-  view_.cells = &cells_;
-  cells_changed_ = cells_changed_ || cells_differ;
-  change();
+  if (screen_.take(view)) change();
 }
 
 void WebPlatform::bell() {
@@ -113,16 +102,15 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   serve_requests();
   Frame frame;
   frame.picture = &picture_;
-  frame.area = console_painter_.paint(view_, pixels::blink_phase(now_ns), picture_);
+  frame.area = console_painter_.paint(screen_.view(), pixels::blink_phase(now_ns), picture_);
   frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notices_, picture_));
   frame.leds = leds_;
-  if (cells_changed_) {
-    std::string text = screen_text_of(cells_);
+  if (screen_.take_cells_changed()) {
+    std::string text = screen_text_of(screen_.cells());
     if (text != screen_text_) {
       screen_text_ = std::move(text);
       frame.screen_text = &screen_text_;
     }
-    cells_changed_ = false;
   }
   if (notices_changed_) frame.notices = &notices_;
   notices_changed_ = false;
@@ -131,7 +119,8 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   link_.post_frame(frame);
   frame_pending_ = false;
   next_blink_ns_.reset();
-  if (pixels::ConsolePainter::blinks(view_)) next_blink_ns_ = pixels::next_blink_turn_ns(now_ns);
+  if (pixels::ConsolePainter::blinks(screen_.view()))
+    next_blink_ns_ = pixels::next_blink_turn_ns(now_ns);
   // A frame that mixed an old byte with a new one is followed by one that shows them as they stay.
   if (!light_meter_.settled()) frame_pending_ = true;
 }

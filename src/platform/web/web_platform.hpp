@@ -17,6 +17,7 @@
 #include "platform/pixels/picture.hpp"
 #include "platform/shared/key_substitutes.hpp"
 #include "platform/shared/light_meter.hpp"
+#include "platform/shared/screen_copy.hpp"
 #include "platform/web/led_log_ring.hpp"
 #include "platform/web/page_link.hpp"
 
@@ -56,9 +57,7 @@ class WebPlatform final : public Platform {
   std::deque<KeyEvent> keys_;
   shared::KeySubstitutes substitutes_;
 
-  CellGrid cells_{};
-  ScreenView view_{};
-  bool cells_changed_ = true;
+  shared::ScreenCopy screen_;
   bool frame_pending_ = true;
   std::optional<std::int64_t> next_blink_ns_;
   pixels::Picture picture_;
