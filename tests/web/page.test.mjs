@@ -174,6 +174,18 @@ describe('the page served with the isolation headers', () => {
     await waitForScreen(page, /son code ASCII est\s+49/);
   });
 
+  test('the printer echo: turned off, its job opens the print dialog and is offered as a file', async () => {
+    await toMenu(page, server.url);
+    await page.evaluate(() => { window.print = () => { window.pelimoraPage.printDialogs = 1; }; });
+    await page.keyboard.press('Alt+KeyE');
+    await typeLine(page, '1');
+    await waitForScreen(page, 'Choix');
+    await page.keyboard.press('Alt+KeyE');
+    await page.waitForFunction(() => window.pelimoraPage.printDialogs === 1);
+    assert.match(await page.locator('#print-job').textContent(), /^1\r\n 888 \r\nM  E  N  U \r\nModule PELIMORA - port parallèle\r\n/);
+    assert.ok(await page.locator('#print-file').isVisible());
+  });
+
   test('the buttons send their keys and give the focus back to the console', async () => {
     await toMenu(page, server.url);
     await page.click('#legend');
