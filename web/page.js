@@ -119,6 +119,19 @@ function ledsText(byte) {
   return lit.length ? `LEDs lit: ${lit.join(', ')}` : 'No LED lit';
 }
 
+// The screen's text, one element a row, so that a screen reader announces the rows that change
+// rather than the whole screen again.
+function mirrorScreen(text) {
+  const mirror = $('screen-text');
+  const lines = text.split('\n');
+  while (mirror.children.length < lines.length) mirror.appendChild(document.createElement('div'));
+  while (mirror.children.length > lines.length) mirror.lastChild.remove();
+  lines.forEach((line, row) => {
+    const shown = row + 1 < lines.length ? `${line}\n` : line;
+    if (mirror.children[row].textContent !== shown) mirror.children[row].textContent = shown;
+  });
+}
+
 function draw() {
   drawScheduled = false;
   for (const frame of frames) {
@@ -130,7 +143,7 @@ function draw() {
     if (frame.pixels) {
       context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), frame.x, frame.y);
     }
-    if (frame.text !== null) $('screen-text').textContent = frame.text;
+    if (frame.text !== null) mirrorScreen(frame.text);
     if (frame.notices !== null) say(frame.notices.join(' · '));
     if (frame.bells > 0) beep();
     if (frame.leds !== state.leds || state.frames === 0) {
