@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/printer/cups_library.hpp"
-#include "platform/printer/printer_text.hpp"
+#include "platform/shared/printer_text.hpp"
 
 namespace pelimora::printer {
 namespace {
@@ -110,7 +110,7 @@ void CupsPrinter::begin_job() {
 }
 
 void CupsPrinter::write(std::uint8_t byte) {
-  if (job_open_) append_printer_text(byte, text_);
+  if (job_open_) shared::append_printer_text(byte, text_);
 }
 
 void CupsPrinter::end_job() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/pixels/blink.hpp"
-#include "platform/printer/printer_text.hpp"
+#include "platform/shared/printer_text.hpp"
 #include "platform/shared/utf8.hpp"
 #include "platform/web/browser_keys.hpp"
 
@@ -140,7 +140,7 @@ void WebPlatform::printer_begin() {
 }
 
 void WebPlatform::printer_write(std::uint8_t byte) {
-  if (print_job_) printer::append_printer_text(byte, *print_job_);
+  if (print_job_) shared::append_printer_text(byte, *print_job_);
 }
 
 void WebPlatform::printer_end() {

@@ -1,9 +1,9 @@
-#include "platform/printer/printer_text.hpp"
+#include "platform/shared/printer_text.hpp"
 
 #include "console/cp437.hpp"
 #include "platform/shared/utf8.hpp"
 
-namespace pelimora::printer {
+namespace pelimora::shared {
 namespace {
 
 constexpr bool acts_on_screen(std::uint8_t code) {
@@ -20,4 +20,4 @@ void append_printer_text(std::uint8_t code, std::string& out) {
   }
 }
 
-}  // namespace pelimora::printer
+}  // namespace pelimora::shared
