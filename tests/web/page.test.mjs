@@ -188,8 +188,11 @@ describe('the page served with the isolation headers', () => {
 
   test('the buttons send their keys and give the focus back to the console', async () => {
     await toMenu(page, server.url);
+    const legend = await page.evaluate(() => document.getElementById('screen-text').children[24].textContent);
     await page.click('#legend');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'console');
+    // Ctrl+T shows or hides the function keys' legend on row 25.
+    await page.waitForFunction((before) => document.getElementById('screen-text').children[24].textContent !== before, legend);
     await page.click('#say-leds');
     assert.equal(await page.locator('#led-text').textContent(), 'No LED lit');
     await typeLine(page, '1');

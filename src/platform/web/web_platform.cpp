@@ -16,7 +16,7 @@ std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optiona
   return std::min(*a, *b);
 }
 
-// The screen's rows as UTF-8, trailing blanks removed, for the page's text mirror.
+// The screen's 25 rows as UTF-8, trailing blanks removed, for the page's text mirror.
 std::string screen_text_of(const CellGrid& cells) {
   std::string text;
   for (const auto& row : cells) {
@@ -26,7 +26,7 @@ std::string screen_text_of(const CellGrid& cells) {
     text += line;
     text += '\n';
   }
-  text.erase(text.find_last_not_of('\n') + 1);
+  text.pop_back();
   return text;
 }
 
