@@ -265,6 +265,7 @@ void LinuxPlatform::write_port(std::uint16_t port, std::uint8_t value) {
   if (leds_) {
     try {
       leds_->write(port, value);
+      if (auto now_in_use = leds_->take_new_description()) set_led_notice(*now_in_use);
     } catch (const leds::NoDeviceAtPort& why) {
       leds_.reset();
       set_led_notice(std::string("the on-screen board (auto: ") + why.what() + ")");
