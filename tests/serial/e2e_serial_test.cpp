@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "held_run.hpp"
 #include "pty_board.hpp"
 
