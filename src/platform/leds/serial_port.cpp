@@ -45,8 +45,8 @@ SerialPort::SerialPort(std::string path)
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(path_, fd_, "is in use by another program");
   if (::ioctl(fd_, TIOCEXCL) != 0)
     refuse(path_, fd_, std::string("cannot be locked: ") + std::strerror(errno));
-  termios modes{};
-  if (::tcgetattr(fd_, &modes) != 0) refuse(path_, fd_, "is not a serial port");
+  if (::tcgetattr(fd_, &found_modes_) != 0) refuse(path_, fd_, "is not a serial port");
+  termios modes = found_modes_;
   ::cfmakeraw(&modes);
   modes.c_cflag &= static_cast<tcflag_t>(~(CRTSCTS | CSTOPB | PARENB | CSIZE));
   modes.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
@@ -65,10 +65,13 @@ SerialPort::SerialPort(std::string path)
 SerialPort::SerialPort(SerialPort&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
+      found_modes_(other.found_modes_),
       reader_(std::move(other.reader_)) {}
 
 SerialPort::~SerialPort() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  ::tcsetattr(fd_, TCSANOW, &found_modes_);
+  ::close(fd_);
 }
 
 SerialPort::Hello SerialPort::read_hello() {

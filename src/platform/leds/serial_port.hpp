@@ -2,6 +2,8 @@
 // One USB serial device with the LED module's firmware behind it: opened raw at 115200 baud,
 // locked against other programs, and waited on until the firmware says hello.
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,7 @@ class SerialPort {
   // Opens and locks the device, raw, 115200 baud 8N1, no flow control. Sends nothing. Throws
   // SetupError naming the device (and the group that grants access to it).
   explicit SerialPort(std::string path);
+  // Puts the line settings back as they were found, and closes the device.
   ~SerialPort();
   SerialPort(SerialPort&& other) noexcept;
   SerialPort& operator=(SerialPort&&) = delete;
@@ -47,6 +50,7 @@ class SerialPort {
  private:
   std::string path_;
   int fd_;
+  termios found_modes_{};
   SerialReplyReader reader_;
 };
 
