@@ -19,9 +19,12 @@ std::vector<std::uint8_t> log_bytes(const std::string& path) {
   return bytes;
 }
 
+// The levels the pins went through: a frame sent again (its acknowledgement late) changes none.
 std::vector<std::uint8_t> pins_of(const std::vector<PtyBoard::Sample>& samples) {
   std::vector<std::uint8_t> pins;
-  for (const auto& sample : samples) pins.push_back(sample.pins);
+  for (const auto& sample : samples) {
+    if (pins.empty() || pins.back() != sample.pins) pins.push_back(sample.pins);
+  }
   return pins;
 }
 
