@@ -26,6 +26,13 @@ int make_eventfd() {
   return fd;
 }
 
+// What an error of the device says: a tty that has hung up answers EIO, a USB device that has gone
+// away ENXIO or ENODEV.
+std::string device_failure(const std::string& path, int error) {
+  if (error == EIO || error == ENXIO || error == ENODEV) return path + " hung up (unplugged?)";
+  return path + " failed: " + std::strerror(error);
+}
+
 int milliseconds_until(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
   return static_cast<int>(std::max<std::int64_t>(0, left));
@@ -93,9 +100,8 @@ void SerialOutput::run() {
     }
     if (!unsent.empty()) {
       const ssize_t n = ::write(fd, unsent.data(), unsent.size());
-      if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        return fail(port_.path() + " failed: " + std::strerror(errno));
-      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR)
+        return fail(device_failure(port_.path(), errno));
       if (n > 0) unsent.erase(0, static_cast<std::size_t>(n));
     }
     if (stopping_.load()) {
@@ -121,7 +127,7 @@ void SerialOutput::run() {
                                {wake_fd_, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), until ? milliseconds_until(*until) : -1);
     idle_.store(false);
-    if (ready < 0 && errno != EINTR) return fail(port_.path() + " failed: " + std::strerror(errno));
+    if (ready < 0 && errno != EINTR) return fail(device_failure(port_.path(), errno));
     if (fds[1].revents != 0) {
       std::uint64_t count = 0;
       while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
@@ -129,12 +135,10 @@ void SerialOutput::run() {
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n == 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
-        return fail(port_.path() + " hung up (unplugged?)");
-      }
-      if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        return fail(port_.path() + " failed: " + std::strerror(errno));
-      }
+      if (n == 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0)
+        return fail(device_failure(port_.path(), EIO));
+      if (n < 0 && errno != EAGAIN && errno != EINTR)
+        return fail(device_failure(port_.path(), errno));
       if (n > 0) {
         const auto replies =
             reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
