@@ -1,10 +1,11 @@
 // The program driving the simulated LED module through a pty, as it drives a USB board: the
 // functional test and the chaser at full speed reach the pins in order and end at the last
 // byte written, and a board unplugged mid-run leaves the program going on with the on-screen
-// board.
+// board, on piped input and in a terminal.
 
 #include <gtest/gtest.h>
 
+#include "../platform/tmux_terminal.hpp"
 #include "held_run.hpp"
 #include "pty_board.hpp"
 
@@ -82,6 +83,23 @@ TEST(SerialEndToEnd, ABoardUnpluggedMidRunLeavesTheProgramGoingOnWithTheOnScreen
   EXPECT_EQ(run.status(), 0) << run.output();
   EXPECT_GT(log_bytes(log).size(), written_then) << "the chaser went on";
   std::remove(log.c_str());
+}
+
+TEST(SerialEndToEnd, InATerminalTheNoticeBesideTheBoardSaysWhatIsInUseAndWhenItFails) {
+  PtyBoard board(PELIMORA_LED_FIRMWARE_ELF);
+  e2e::TmuxTerminal terminal("--leds serial:" + board.path(), 120, 32);
+  ASSERT_TRUE(terminal.wait_for_text("LED output: serial " + board.path()));
+  ASSERT_TRUE(e2e::reach_menu(terminal));
+  ASSERT_TRUE(terminal.enter("4", "temporisation"));
+  ASSERT_TRUE(terminal.enter("0", "pour terminer"));
+  ASSERT_TRUE(board.wait_for(at_least(50)));
+  board.unplug();
+  EXPECT_TRUE(terminal.wait_for_text("LED device failed: " + board.path() +
+                                     " hung up (unplugged?); going on with the board"));
+  // The chaser runs on, on the on-screen board, and stops at a key as ever.
+  terminal.keys("x");
+  EXPECT_TRUE(terminal.wait_for_text("- 7 - FIN"));
+  EXPECT_TRUE(terminal.enter("7", "[exit 0]"));
 }
 
 TEST(SerialEndToEnd, ADeviceWithoutTheFirmwareStopsTheProgramBeforeItStarts) {
