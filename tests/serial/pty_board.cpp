@@ -107,7 +107,9 @@ void PtyBoard::run() {
       if (n > 0) board_.send(std::string(buffer, static_cast<std::size_t>(n)));
     }
     input_waiting_ = false;
-    for (int i = 0; i < kStepsPerLook && !input_waiting_; ++i) board_.step();
+    // The firmware's bytes go out as they come, as on a real line.
+    for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i)
+      board_.step();
     const std::string output = board_.take_output();
     if (!output.empty()) {
       if (output.find('\n') != std::string::npos) {

@@ -49,14 +49,14 @@ void write_to_pins(const std::string& elf) {
               "  simulator paced to real time", ms(board.worst_lag()));
 }
 
-// The chaser at delay 0 for two seconds; its writes a second from the LED log.
+// The chaser at delay 0 for a second and a half; its writes a second from the LED log.
 double chaser_writes_per_second(const std::string& binary, const std::string& leds) {
   const std::string log = temporary("bench_leds.txt");
   std::remove(log.c_str());
   {
     HeldRun run(binary, {"--leds", leds, "--led-log", log});
     run.keys("888\n4\n0\n");
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(1500ms);
     run.keys("x7\n");
     if (run.status() != 0) throw std::runtime_error("the chaser run failed: " + run.output());
   }
@@ -67,15 +67,29 @@ double chaser_writes_per_second(const std::string& binary, const std::string& le
          (lines[lines.size() - 2].seconds - lines[0].seconds);
 }
 
+// The median of three runs, taken in turns with the other output's, against the machine's drift.
 void chaser(const std::string& binary, const std::string& elf) {
-  const double alone = chaser_writes_per_second(binary, "board");
   PtyBoard board(elf);
-  const double serial = chaser_writes_per_second(binary, "serial:" + board.path());
-  std::printf("%-52s %.0f\n", "chaser at delay 0, LED writes a second, board alone", alone);
+  std::vector<double> alone_runs, serial_runs;
+  for (int run = 0; run < 3; ++run) {
+    alone_runs.push_back(chaser_writes_per_second(binary, "board"));
+    serial_runs.push_back(chaser_writes_per_second(binary, "serial:" + board.path()));
+  }
+  std::sort(alone_runs.begin(), alone_runs.end());
+  std::sort(serial_runs.begin(), serial_runs.end());
+  const double alone = alone_runs[1];
+  const double serial = serial_runs[1];
+  std::printf("%-52s %.0f (median of 3, piped input)\n",
+              "chaser at delay 0, LED writes a second, board alone", alone);
   std::printf("%-52s %.0f (%+.1f %%; goal: within 10 %%)\n",
               "chaser at delay 0, LED writes a second, serial", serial,
               100 * (serial - alone) / alone);
-  std::printf("%-52s %zu of them\n", "  frames that reached the pins", board.samples().size());
+  const auto samples = board.samples();
+  std::printf("%-52s %.0f a second (the line carries at most %d)\n",
+              "  LED writes that reached the pins",
+              static_cast<double>(samples.size() - 1) /
+                  std::chrono::duration<double>(samples.back().at - samples.front().at).count(),
+              115'200 / 10 / 3);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ void SimulatedBoard::reset() {
   avr_reset(avr_);
   line_.clear();
   delivering_ = false;
+  next_start_ = 0;
   output_.clear();
 }
 
@@ -69,10 +70,14 @@ void SimulatedBoard::send(const std::string& bytes) {
   schedule_delivery();
 }
 
+// A byte raised into simavr's UART starts on the line: simavr gives it a byte time before the
+// firmware sees it. The next one starts a byte time after it.
 void SimulatedBoard::schedule_delivery() {
   if (delivering_ || line_.empty()) return;
   delivering_ = true;
-  avr_cycle_timer_register(avr_, byte_cycles_, &SimulatedBoard::deliver, this);
+  const std::uint64_t now = avr_->cycle;
+  avr_cycle_timer_register(avr_, next_start_ > now ? next_start_ - now : 1,
+                           &SimulatedBoard::deliver, this);
 }
 
 std::uint64_t SimulatedBoard::deliver(avr_t*, std::uint64_t when, void* self) {
@@ -83,6 +88,7 @@ std::uint64_t SimulatedBoard::deliver(avr_t*, std::uint64_t when, void* self) {
   }
   avr_raise_irq(board.uart_input_, board.line_.front());
   board.line_.pop_front();
+  board.next_start_ = when + board.byte_cycles_;
   if (board.line_.empty()) {
     board.delivering_ = false;
     return 0;

@@ -35,6 +35,7 @@ class SimulatedBoard {
 
   // What the firmware has sent since the last call.
   std::string take_output();
+  bool has_output() const { return !output_.empty(); }
   // The levels of the eight LED pins (D2 to D9) as a byte, LED 0 in bit 0; an input pin reads 0.
   std::uint8_t pins() const;
   // The pins at each write of PORTB, the second register write of an LED write.
@@ -62,6 +63,7 @@ class SimulatedBoard {
   std::uint64_t byte_cycles_ = 0;
   std::deque<std::uint8_t> line_;
   bool delivering_ = false;
+  std::uint64_t next_start_ = 0;  // the cycle from which the line is free for the next byte
   std::string output_;
   std::vector<std::uint8_t> samples_;
   std::function<void(std::int64_t)> pace_;
