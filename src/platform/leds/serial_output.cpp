@@ -60,7 +60,8 @@ void SerialOutput::write(std::uint16_t, std::uint8_t value) {
   latest_.store(value);
   // Only a thread that waits for a byte needs waking; one waiting for an acknowledgement takes
   // the latest byte when it comes.
-  if (idle_.exchange(false)) wake();
+  // (A plain load first: the exchange, a locked operation, is only needed to wake it once.)
+  if (idle_.load() && idle_.exchange(false)) wake();
 }
 
 void SerialOutput::wake() {
