@@ -49,7 +49,7 @@ static const char hello_line[] = "pelimora-leds 1\r\n";
 #define RECEIVED_SIZE 64
 static volatile uint8_t received[RECEIVED_SIZE];
 static volatile uint8_t received_head;
-static uint8_t received_tail;
+static volatile uint8_t received_tail;
 
 ISR(USART_RX_vect) {
   const uint8_t byte = UDR0;
