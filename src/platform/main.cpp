@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "                      gpio:CHIP:L0,...,L7[:active-low]\n"
     "                                       eight GPIO lines, LED 0 first\n"
     "                      serial:DEVICE    a USB LED module with pelimora's firmware\n"
-    "                                       (/dev/ttyACM0; pelimora-flash-leds puts it on)\n"
+    "                                       (/dev/ttyACM0; group dialout; pelimora-flash-leds)\n"
     "  --led-log=FILE    write every LED byte to FILE, one line each:\n"
     "                    \"<seconds since start, 6 decimals> <byte 0 to "
     "255>\"\n"
