@@ -5,8 +5,6 @@
 #include <termios.h>
 
 #include <chrono>
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/leds/serial_protocol.hpp"
