@@ -4,24 +4,22 @@
 
 #include "platform/leds/serial_output.hpp"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include "../platform/recording_front_end.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/ppdev_output.hpp"
 #include "platform/leds/serial_discovery.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "platform/leds/serial_port.hpp"
 #include "platform/leds/serial_protocol.hpp"
-#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/linux_host.hpp"
 #include "pty.hpp"
 
 namespace pelimora::serial_test {
@@ -293,31 +291,19 @@ TEST_F(SerialSearch, TheLedNoticeNamesTheBoardThatAutoTookAtTheFirstWrite) {
   Pty board;
   const std::string board_path = device("ttyACM0", board);
   board.send(kHello);
-  // The platform on pipes: its notices go to standard error, here a file.
-  const std::string notices = dir_ / "notices.txt";
-  const int saved_stderr = ::dup(2);
-  const int notices_fd = ::open(notices.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(notices_fd, 2);
-  int input[2], output[2];
-  ASSERT_EQ(::pipe(input), 0);
-  ASSERT_EQ(::pipe(output), 0);
-  {
-    linux_platform::LinuxPlatformSetup setup;
-    setup.input_fd = input[0];
-    setup.output_fd = output[1];
-    setup.leds = std::make_unique<leds::SerialFallbackOutput>(no_parallel_port(),
-                                                              std::vector{board_path}, kQuick);
-    linux_platform::LinuxPlatform platform(std::move(setup));
-    platform.write_port(888, 5);
-    EXPECT_EQ(board.receive(3), led_frame(5));
-  }
-  ::dup2(saved_stderr, 2);
-  for (const int fd : {saved_stderr, notices_fd, input[0], input[1], output[0], output[1]})
-    ::close(fd);
-  std::ifstream text(notices);
-  std::string line;
-  std::getline(text, line);
-  EXPECT_EQ(line, "pelimora: LED output: auto: serial " + board_path);
+  linux_platform::HostSetup setup;
+  setup.leds = std::make_unique<leds::SerialFallbackOutput>(no_parallel_port(),
+                                                            std::vector{board_path}, kQuick);
+  linux_platform::RecordingFrontEnd* front_end = nullptr;
+  linux_platform::LinuxHost host(
+      std::move(setup), [&](const linux_platform::HostServices& services) {
+        auto made = std::make_unique<linux_platform::RecordingFrontEnd>(services);
+        front_end = made.get();
+        return made;
+      });
+  host.write_port(888, 5);
+  EXPECT_EQ(board.receive(3), led_frame(5));
+  EXPECT_EQ(front_end->notices, std::vector<std::string>{"LED output: auto: serial " + board_path});
 }
 
 }  // namespace
