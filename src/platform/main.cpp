@@ -1,16 +1,19 @@
 // The pelimora program: reads its options, opens the LED outputs and the
 // printer, then runs the program on the terminal.
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/program.hpp"
 #include "platform/leds/led_output.hpp"
@@ -47,8 +50,8 @@ constexpr const char* kUsage =
     "  --printer=DEST    the printer of the printer echo (a CUPS destination "
     "or an ipp:// URI);\n"
     "                    default: the system's default printer\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
     "\n"
     "Keys that terminals often cannot send:\n"
     "  Alt+P   pause (Ctrl+Num Lock); the next ordinary key goes on\n"
@@ -73,7 +76,7 @@ int usage_error(const std::string& message) {
 
 // Parses the options; returns an exit status when the program must end at once.
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  enum : int { kHelp = 1, kVersion, kLeds, kLedLog, kPrinter };
+  enum : int { kHelp = 'h', kVersion = 'V', kLeds = 1, kLedLog, kPrinter };
   const option long_options[] = {{"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"leds", required_argument, nullptr, kLeds},
@@ -83,7 +86,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   opterr = 0;
   for (;;) {
     // The leading colon tells a missing argument apart from an unknown option.
-    const int choice = getopt_long(argc, argv, ":", long_options, nullptr);
+    const int choice = getopt_long(argc, argv, ":hV", long_options, nullptr);
     switch (choice) {
       case -1:
         if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
@@ -111,6 +114,28 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   }
 }
 
+// A standard descriptor that is closed at start would be taken by the first file the program
+// opens (the LED log, a device, a pipe of its own), which would then be read as the keys or
+// written as the screen: each one closed is opened on /dev/null first, so the program runs as
+// with input at its end or output thrown away.
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free number: this one.
+    if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
+  }
+}
+
+// A terminal whose type is unknown or "dumb" cannot show the screen: colours, cursor
+// movement and the alternate screen would come out as garbage.
+std::optional<std::string> terminal_unfit_for_screen(const char* term) {
+  if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
+  const std::string_view name = term != nullptr ? term : "";
+  if (name.empty()) return "TERM is not set";
+  if (name == "dumb") return "TERM=dumb";
+  return std::nullopt;
+}
+
 // Ends the process as the signal that ended the run would have.
 [[noreturn]] void die_by(int signal_number) {
   ::signal(signal_number, SIG_DFL);
@@ -121,8 +146,16 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   Options options;
   if (const auto status = parse_options(argc, argv, options)) return *status;
+  if (const auto why = terminal_unfit_for_screen(std::getenv("TERM"))) {
+    std::fprintf(stderr,
+                 "pelimora: %s: this terminal cannot show the program's screen (set TERM to "
+                 "the terminal's type, or redirect the output)\n",
+                 why->c_str());
+    return kSetupError;
+  }
 
   pelimora::linux_platform::LinuxPlatformSetup setup;
   setup.color_depth =
