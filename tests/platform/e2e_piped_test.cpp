@@ -73,6 +73,11 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B"}) {
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
   }
+  // The short options are the long ones.
+  EXPECT_EQ(run_piped("", "-h").output, help.output);
+  const PipedRun version = run_piped("", "--version");
+  EXPECT_EQ(version.output.rfind("pelimora ", 0), 0u) << version.output;
+  EXPECT_EQ(run_piped("", "-V").output, version.output);
   const PipedRun leds = run_piped("", "--leds nothing-like-this");
   EXPECT_EQ(leds.status, 1);
   const PipedRun log = run_piped("", "--led-log /nonexistent-directory/leds.txt");

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 struct PtyRunSetup {
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment{{"TERM", "xterm-256color"}};
+  std::vector<std::string> unset_environment;
   std::vector<int> ignored_signals;  // ignored before the program starts (as nohup does)
   int rows = 30;
   int columns = 100;
@@ -52,6 +53,7 @@ class PtyRun {
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       for (const auto& [name, value] : setup.environment) ::setenv(name.c_str(), value.c_str(), 1);
+      for (const std::string& name : setup.unset_environment) ::unsetenv(name.c_str());
       for (int number : setup.ignored_signals) ::signal(number, SIG_IGN);
       // A signal that dumps core must not leave core files behind the tests.
       const rlimit no_core{0, 0};

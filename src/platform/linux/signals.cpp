@@ -214,8 +214,6 @@ SignalHandling::SignalHandling() : state_(std::make_unique<State>()) {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(*state_, s, on_termination);
   for (int s : kCrashSignals) install_crash_handler(*state_, s);
   install(*state_, SIGWINCH, on_resize);
-  install(*state_, SIGTSTP, on_stop_request);
-  install(*state_, SIGCONT, on_continue);
   // A write to a pipe whose reader has gone fails with EPIPE where it is made, rather than
   // ending the program.
   install(*state_, SIGPIPE, SIG_IGN);
@@ -229,6 +227,11 @@ SignalHandling::~SignalHandling() {
   published.store(nullptr);
   ::close(state_->wake_pipe[0]);
   ::close(state_->wake_pipe[1]);
+}
+
+void SignalHandling::handle_job_control() {
+  install(*state_, SIGTSTP, on_stop_request);
+  install(*state_, SIGCONT, on_continue);
 }
 
 int SignalHandling::wake_fd() const {

@@ -9,9 +9,10 @@
 //   restore bytes (and the last screen) to the terminal, puts back the saved terminal modes, and
 //   lets the signal take its course.
 // A signal ignored when the program started stays ignored. SIGPIPE is ignored: a write to a
-// reader that has gone fails with EPIPE where it is made. SIGTSTP and SIGCONT are noted for the
-// platform, which gives the terminal back before stopping and takes it again when continued in
-// the foreground; SIGTTIN and SIGTTOU keep their default action (stop, terminal untouched).
+// reader that has gone fails with EPIPE where it is made. Once handle_job_control() is called,
+// SIGTSTP and SIGCONT are noted for the platform, which gives the terminal back before stopping
+// and takes it again when continued in the foreground; SIGTTIN and SIGTTOU keep their default
+// action (stop, terminal untouched).
 // SIGWINCH is noted for the next platform call. Handlers only do async-signal-safe work.
 
 #include <termios.h>
@@ -32,6 +33,9 @@ class SignalHandling {
   ~SignalHandling();
   SignalHandling(const SignalHandling&) = delete;
   SignalHandling& operator=(const SignalHandling&) = delete;
+
+  // From now on SIGTSTP and SIGCONT are noted rather than acted on at once.
+  void handle_job_control();
 
   // Readable when a signal has come since the last check.
   int wake_fd() const;
