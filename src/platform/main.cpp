@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "written directly\n"
     "                      gpio:CHIP:L0,...,L7[:active-low]\n"
     "                                       eight GPIO lines, LED 0 first\n"
-    "  --led-log=FILE    write every LED byte to FILE, one line each:\n"
+    "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
     "                    \"<seconds since start, 6 decimals> <byte 0 to "
     "255>\"\n"
     "  --printer=DEST    the printer of the printer echo (a CUPS destination "

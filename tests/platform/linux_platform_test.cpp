@@ -3,11 +3,15 @@
 
 #include "platform/linux/linux_platform.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +62,31 @@ TEST(LedLog, NamesTheFileWhenItCannotBeCreated) {
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-directory/leds.txt"), std::string::npos);
   }
+}
+
+TEST(LedLog, AFailedWriteIsToldOnceAndEndsTheLog) {
+  LedLog full("/dev/full");
+  EXPECT_EQ(full.append(0, 1), std::optional<std::string>(std::strerror(ENOSPC)));
+  EXPECT_EQ(full.append(1000, 2), std::nullopt);
+
+  // A FIFO whose reader quits: the write fails with EPIPE, as the program ignores SIGPIPE.
+  const std::string fifo = temporary_path("leds.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  {
+    LedLog log(fifo);
+    EXPECT_EQ(log.append(0, 5), std::nullopt);
+    char line[32] = {};
+    EXPECT_EQ(::read(reader, line, sizeof line), 11);
+    EXPECT_STREQ(line, "0.000000 5\n");
+    ::close(reader);
+    EXPECT_EQ(log.append(1000, 6), std::optional<std::string>(std::strerror(EPIPE)));
+    EXPECT_EQ(log.append(2000, 7), std::nullopt);
+  }
+  ::signal(SIGPIPE, previous);
+  ::unlink(fifo.c_str());
 }
 
 TEST(FramePacing, DrawsAtOnceThenAtMostOncePerIntervalWithoutLosingTheLastChange) {
