@@ -61,6 +61,13 @@ class TmuxTerminal {
     tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(columns) + " -y " +
          std::to_string(rows) + " " + shell_word("sh -c " + shell_word(script)));
   }
+  // An interactive bash with job control in a window of the given size, its prompt "$ ".
+  struct InteractiveShell {};
+  TmuxTerminal(InteractiveShell, int columns, int rows) : socket_(temporary_path("tmux.sock")) {
+    tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " +
+         shell_word("env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"));
+  }
   ~TmuxTerminal() {
     tmux("kill-server");
     ::unlink(socket_.c_str());

@@ -125,26 +125,18 @@ void on_termination(int signal_number) {
   wake(*state);
 }
 
-void on_resize(int) {
+// Notes a signal that the platform serves at its next call, and wakes its waits.
+template <volatile sig_atomic_t HandlerState::*Flag>
+void note(int) {
   HandlerState* state = published.load();
   if (state == nullptr) return;
-  state->resized = 1;
+  state->*Flag = 1;
   wake(*state);
 }
 
-void on_stop_request(int) {
-  HandlerState* state = published.load();
-  if (state == nullptr) return;
-  state->stop_requested = 1;
-  wake(*state);
-}
-
-void on_continue(int) {
-  HandlerState* state = published.load();
-  if (state == nullptr) return;
-  state->continued = 1;
-  wake(*state);
-}
+constexpr auto on_resize = note<&HandlerState::resized>;
+constexpr auto on_stop_request = note<&HandlerState::stop_requested>;
+constexpr auto on_continue = note<&HandlerState::continued>;
 
 void on_crash(int signal_number, siginfo_t* info, void*) {
   HandlerState* state = published.load();
