@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/program.hpp"
+#include "app/run_program.hpp"
 #include "platform/scripted/scripted_platform.hpp"
 
 namespace {
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   BudgetedPlatform platform(script);
   try {
-    require(pelimora::run_program(platform) == 0);
+    pelimora::run_program(platform);
   } catch (const BudgetSpent&) {
     return 0;
   }

@@ -155,6 +155,7 @@ std::unique_ptr<pelimora::linux_platform::LinuxHost> open_platform(const Options
   pelimora::terminal::TerminalSetup terminal;
   terminal.color_depth =
       pelimora::terminal::color_depth_of(std::getenv("TERM"), std::getenv("COLORTERM"));
+  terminal.escape_delay_ms = pelimora::terminal::escape_delay_ms(std::getenv("ESCDELAY"));
   return std::make_unique<pelimora::linux_platform::LinuxHost>(
       std::move(setup), [&](const pelimora::linux_platform::HostServices& host) {
         return std::make_unique<pelimora::terminal::TerminalFrontEnd>(host, terminal);

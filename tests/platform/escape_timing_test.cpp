@@ -2,7 +2,7 @@
 // as the terminal front end feeds it: ESCDELAY, its default, and no delay with the kitty keyboard
 // protocol.
 
-#include "platform/linux/escape_timing.hpp"
+#include "platform/terminal/escape_timing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "console/key_codes.hpp"
 #include "platform/terminal/key_decoder.hpp"
 
-namespace pelimora::linux_platform {
+namespace pelimora::terminal {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -42,8 +42,8 @@ TEST(EscapeDelay, ComesFromEscdelayInMillisecondsElseTheDefault) {
 std::vector<std::uint16_t> pressed_keys(
     EscapeTiming& timing, const std::vector<std::pair<std::int64_t, std::string>>& arrivals,
     std::int64_t end_ns) {
-  terminal::KeyDecoder decoder;
-  terminal::DecodedInput decoded;
+  KeyDecoder decoder;
+  DecodedInput decoded;
   const auto check = [&](std::int64_t now) {
     if (timing.due(decoder.awaiting_more(), now)) decoder.timeout(decoded);
   };
@@ -91,4 +91,4 @@ TEST(EscapeTiming, TheKittyProtocolWaitsForTheWholeSequence) {
 }
 
 }  // namespace
-}  // namespace pelimora::linux_platform
+}  // namespace pelimora::terminal

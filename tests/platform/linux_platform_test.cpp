@@ -45,11 +45,11 @@ TEST(LedLog, EmptiesTheFileAndWritesOneLinePerWriteWithMicroseconds) {
   {
     LedLog log(path);
     EXPECT_EQ(file_text(path), "");
-    log.append(0, 0);
-    log.append(1'234'567'999, 255);
+    EXPECT_EQ(log.append(0, 0), std::nullopt);
+    EXPECT_EQ(log.append(1'234'567'999, 255), std::nullopt);
     // Each line is in the file at once, before the log is closed.
     EXPECT_EQ(file_text(path), "0.000000 0\n1.234567 255\n");
-    log.append(86'400'000'001'000, 5);
+    EXPECT_EQ(log.append(86'400'000'001'000, 5), std::nullopt);
   }
   EXPECT_EQ(file_text(path), "0.000000 0\n1.234567 255\n86400.000001 5\n");
 }
@@ -288,6 +288,8 @@ class RecordingFrontEnd final : public FrontEnd {
   void transcript_glyph(std::uint8_t) override {}
   void transcript_line_break() override {}
   void terminal_resized() override {}
+  void release_terminal() override {}
+  bool retake_terminal() override { return true; }
   std::optional<KeyEvent> poll_key() override { return std::nullopt; }
   std::optional<WaitOutcome> wait(std::optional<std::int64_t>) override {
     // Woken twice (by a signal, say) before the key comes.
@@ -322,6 +324,22 @@ TEST(LinuxHost, GivesAnyFrontEndTheLedLightAndTheNoticesAndWaitsThroughItsWakeUp
                                       "LED device failed: cable pulled; going on with the board"}));
   EXPECT_EQ(host.wait_event(std::nullopt), WaitOutcome::Ready);
   EXPECT_EQ(front_end->waits, 3);
+}
+
+TEST(LinuxHost, ALedLogWriteThatFailsIsToldOnceAndTheRunGoesOn) {
+  HostSetup setup;
+  setup.led_log = std::make_unique<LedLog>("/dev/full");
+  RecordingFrontEnd* front_end = nullptr;
+  LinuxHost host(std::move(setup), [&](const HostServices& services) {
+    auto made = std::make_unique<RecordingFrontEnd>(services);
+    front_end = made.get();
+    return made;
+  });
+  host.write_port(888, 1);
+  host.write_port(888, 2);
+  EXPECT_EQ(front_end->notices,
+            (std::vector<std::string>{"LED output: the on-screen board",
+                                      std::string("LED log: ") + std::strerror(ENOSPC)}));
 }
 
 }  // namespace

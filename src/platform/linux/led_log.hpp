@@ -18,7 +18,7 @@ class LedLog {
 
   // Writes one line. A write that fails (a full disk, a FIFO whose reader has gone) ends the
   // log: its reason is returned, once, and later lines are not written.
-  std::optional<std::string> append(std::int64_t elapsed_ns, std::uint8_t byte);
+  [[nodiscard]] std::optional<std::string> append(std::int64_t elapsed_ns, std::uint8_t byte);
 
  private:
   int fd_;

@@ -1,6 +1,7 @@
 #include "platform/linux/signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -260,6 +261,13 @@ void SignalHandling::drain_wake_fd() {
   std::array<char, 64> bytes{};
   while (::read(state_->wake_pipe[0], bytes.data(), bytes.size()) > 0) {
   }
+}
+
+void SignalHandling::wait_for_signal() {
+  pollfd readable{state_->wake_pipe[0], POLLIN, 0};
+  while (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
+  }
+  drain_wake_fd();
 }
 
 void SignalHandling::stop_for_job_control() {

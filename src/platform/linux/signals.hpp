@@ -49,6 +49,8 @@ class SignalHandling {
   bool take_continued();
   // Empties the wake-up pipe.
   void drain_wake_fd();
+  // Blocks until a signal has come since the last drain, then drains.
+  void wait_for_signal();
 
   // Stops the process as SIGTSTP does by default; returns once it is continued.
   static void stop_for_job_control();

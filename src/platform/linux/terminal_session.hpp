@@ -26,6 +26,8 @@ class TerminalSession {
   // What takes the terminal back to how it was (modes apart).
   std::string restore_bytes() const;
   const termios& saved_modes() const { return saved_; }
+  // The terminal whose modes are set.
+  int terminal_fd() const { return modes_fd_; }
   // Rows and columns of the terminal.
   std::pair<int, int> size() const;
   // Restores the terminal; later calls do nothing.

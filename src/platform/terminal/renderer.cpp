@@ -33,6 +33,8 @@ void Renderer::resize(int rows, int columns) {
   cursor_.set_terminal_size(rows, columns);
   full_redraw_ = true;
   small_notice_shown_ = false;
+  // The terminal may have been another program's meanwhile (a stopped job): its title too.
+  title_.reset();
 }
 
 void Renderer::render(const Frame& frame, std::string& out) {

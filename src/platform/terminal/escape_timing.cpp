@@ -1,9 +1,9 @@
-#include "platform/linux/escape_timing.hpp"
+#include "platform/terminal/escape_timing.hpp"
 
 #include <charconv>
 #include <string_view>
 
-namespace pelimora::linux_platform {
+namespace pelimora::terminal {
 
 std::int64_t escape_delay_ms(const char* escdelay) {
   if (escdelay == nullptr) return kDefaultEscapeDelayMs;
@@ -25,4 +25,4 @@ bool EscapeTiming::due(bool awaiting_more, std::int64_t now_ns) const {
   return time && now_ns >= *time;
 }
 
-}  // namespace pelimora::linux_platform
+}  // namespace pelimora::terminal

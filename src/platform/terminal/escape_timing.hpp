@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pelimora::linux_platform {
+namespace pelimora::terminal {
 
 inline constexpr std::int64_t kDefaultEscapeDelayMs = 100;
 inline constexpr std::int64_t kLongestEscapeDelayMs = 10'000;
@@ -37,4 +37,4 @@ class EscapeTiming {
   std::optional<std::int64_t> last_byte_ns_;
 };
 
-}  // namespace pelimora::linux_platform
+}  // namespace pelimora::terminal
