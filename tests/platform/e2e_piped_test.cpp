@@ -62,6 +62,16 @@ TEST(EndToEnd, AChaserWhoseKeysHaveRunOutEnds) {
   EXPECT_NE(run.output.find("? 0\n"), std::string::npos) << run.output;
 }
 
+TEST(EndToEnd, OutputThatNobodyReadsAnyMoreEndsTheRun) {
+  // A count to 1000 (a quarter of an hour) whose reader quits after ten bytes: the run ends at
+  // its next wait, with status 0, as at the end of its input.
+  const std::string command =
+      "( { printf '888\\n3\\n1000\\n' | timeout 60 " + std::string(PELIMORA_BINARY) +
+      " --leds board; echo \"[exit $?]\" >&3; } | head -c 10 >/dev/null ) 3>&1";
+  const std::string out = output_of(command);
+  EXPECT_EQ(out, "[exit 0]\n");
+}
+
 TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
     const PipedRun bad = run_piped("", arguments);

@@ -174,6 +174,7 @@ std::optional<KeyEvent> TerminalFrontEnd::poll_key() {
 }
 
 std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> deadline_ns) {
+  if (output_gone_) return WaitOutcome::InputEnded;
   take_input(now());
   if (keys_.ready_for_wait()) return WaitOutcome::Ready;
   for (;;) {
@@ -262,7 +263,9 @@ void TerminalFrontEnd::draw(std::int64_t now_ns) {
 }
 
 void TerminalFrontEnd::flush() {
-  write_all(output_fd_, output_);
+  // Redirected output that nobody reads any more (a pipe whose reader quit, a full disk) ends
+  // the run as the end of the input does. A terminal that goes away sends SIGHUP.
+  if (!write_all(output_fd_, output_) && !screen_on_terminal_) output_gone_ = true;
   output_.clear();
 }
 
@@ -273,7 +276,7 @@ void TerminalFrontEnd::bell() {
 }
 
 void TerminalFrontEnd::transcript_glyph(std::uint8_t code) {
-  if (screen_on_terminal_) return;
+  if (screen_on_terminal_ || output_gone_) return;
   output_ += shared::utf8_of_cp437(code);
   if (output_.size() >= kTranscriptFlushSize) flush();
 }

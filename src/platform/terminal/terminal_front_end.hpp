@@ -53,7 +53,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   bool retake_terminal() override;
   std::optional<KeyEvent> poll_key() override;
   std::optional<WaitOutcome> wait(std::optional<std::int64_t> deadline_ns) override;
-  bool input_ended() const override { return input_ended_ && keys_.empty(); }
+  bool input_ended() const override { return output_gone_ || (input_ended_ && keys_.empty()); }
 
  private:
   using Decoder = std::variant<KeyDecoder, PipedInputDecoder>;
@@ -81,6 +81,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   Decoder decoder_;
   EscapeTiming escape_timing_;
   bool input_ended_ = false;
+  bool output_gone_ = false;
   bool keyboard_protocol_answered_ = false;
   bool attributes_answered_ = false;
   linux_platform::KeyQueue keys_;
