@@ -60,7 +60,18 @@ constexpr const char* kUsage =
     "\n"
     "With standard input not a terminal, its characters are the keys (a line "
     "feed is Enter);\n"
-    "with standard output not a terminal, the output is plain UTF-8 text.\n";
+    "with standard output not a terminal, the output is plain UTF-8 text.\n"
+    "\n"
+    "Terminal sizes: 80x25 shows the whole screen; at 80x24 row 25 (the Ctrl+T key legend)\n"
+    "goes into the terminal's title; the LED board needs 80x27 or 96 columns, 80x26 shows\n"
+    "the LEDs with their bit numbers in row 26, and with less the LEDs go into the title.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM       the terminal's type; unset or \"dumb\", the screen cannot be drawn on the\n"
+    "             terminal (exit status 1)\n"
+    "  COLORTERM  \"truecolor\" or \"24bit\": the LEDs' light in RGB colours\n"
+    "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
+    "             sequence before it is the Escape key (0 to 10000; default 100)\n";
 
 struct Options {
   std::string leds = "auto";

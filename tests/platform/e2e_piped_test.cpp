@@ -80,7 +80,8 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B"}) {
+  for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B", "80x24",
+                            "80x27", "TERM", "ESCDELAY"}) {
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
   }
   // The short options are the long ones.
