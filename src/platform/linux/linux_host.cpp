@@ -51,6 +51,8 @@ void LinuxHost::serve_job_control() {
   while (!front_end_->retake_terminal() && signals_.termination_signal() == 0) {
     SignalHandling::stop_until_foreground();
     signals_.wait_for_signal();
+    // The continuation that ended this stop is served here, by the next turn.
+    signals_.take_continued();
   }
 }
 
