@@ -288,8 +288,6 @@ class RecordingFrontEnd final : public FrontEnd {
   void transcript_glyph(std::uint8_t) override {}
   void transcript_line_break() override {}
   void terminal_resized() override {}
-  void release_terminal() override {}
-  bool retake_terminal() override { return true; }
   std::optional<KeyEvent> poll_key() override { return std::nullopt; }
   std::optional<WaitOutcome> wait(std::optional<std::int64_t>) override {
     // Woken twice (by a signal, say) before the key comes.
