@@ -164,8 +164,9 @@ void install(HandlerState& state, int signal_number, void (*handler)(int)) {
   ::sigaction(signal_number, &action, &previous_action(state, signal_number));
   state.installed[static_cast<std::size_t>(signal_number)] = true;
   // A signal that whoever started us chose to ignore (nohup, trap '', a background job) stays
-  // ignored.
-  if (ignored_at_start(state, signal_number) && handler != on_continue) {
+  // ignored. SIGWINCH and SIGCONT change nothing by default, so ignoring them says nothing.
+  const bool only_noted = handler == on_resize || handler == on_continue;
+  if (ignored_at_start(state, signal_number) && !only_noted) {
     ::sigaction(signal_number, &previous_action(state, signal_number), nullptr);
   }
 }

@@ -105,7 +105,9 @@ void TerminalSession::retake() {
 }
 
 bool TerminalSession::in_foreground() const {
-  return ::tcgetpgrp(modes_fd_) == ::getpgrp();
+  // A terminal that has gone (hung up) is nobody's: waiting for it would wait for ever.
+  const pid_t foreground = ::tcgetpgrp(modes_fd_);
+  return foreground < 0 || foreground == ::getpgrp();
 }
 
 }  // namespace pelimora::linux_platform

@@ -42,8 +42,9 @@ class TerminalSession {
   void retake();
   // True while this terminal is held (not released, not left).
   bool held() const { return !released_ && !left_; }
-  // True when the process is in the terminal's foreground process group: only then may it take
-  // the terminal (a background job that tries is stopped by SIGTTOU).
+  // True when the process is in the terminal's foreground process group, or the terminal has
+  // gone: only then may it take the terminal (a background job that tries is stopped by
+  // SIGTTOU).
   bool in_foreground() const;
 
  private:
