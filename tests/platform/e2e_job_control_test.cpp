@@ -15,29 +15,6 @@
 namespace pelimora::e2e {
 namespace {
 
-bool wait_for_pane(TmuxTerminal& terminal, const std::string& format, const std::string& value) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (terminal.pane(format) == value) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ADD_FAILURE() << format << " never became " << value << "; the screen shows:\n"
-                << terminal.text();
-  return false;
-}
-
-std::size_t log_lines(const std::string& log) {
-  return rows_of(file_text(log)).size();
-}
-
-bool wait_for_log_lines(const std::string& log, std::size_t count) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (log_lines(log) >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ADD_FAILURE() << "the LED log has " << log_lines(log) << " lines, not " << count;
-  return false;
-}
-
 // Starts the program from the shell and answers the address dialogue.
 bool start_at_menu(TmuxTerminal& terminal, const std::string& arguments) {
   if (!terminal.wait_for_text("$")) return false;
@@ -61,28 +38,28 @@ TEST(JobControl, AStoppedCountGivesTheTerminalBackAndGoesOnAfterFg) {
   ASSERT_TRUE(start_at_menu(terminal, "--leds board --led-log " + shell_word(log)));
   ASSERT_TRUE(terminal.enter("3", "N = ?"));
   ASSERT_TRUE(terminal.enter("1000", "N = ? 1000"));
-  ASSERT_TRUE(wait_for_log_lines(log, 2));
+  ASSERT_TRUE(wait_for_lines(log, 2));
 
   ::kill(terminal.program_pid(), SIGTSTP);
   ASSERT_TRUE(terminal.wait_for_text("Stopped"));
-  ASSERT_TRUE(wait_for_pane(terminal, "#{alternate_on}", "0"));
+  ASSERT_TRUE(terminal.wait_for_pane("#{alternate_on}", "0"));
   expect_shell_has_the_terminal(terminal);
-  const std::size_t lines_when_stopped = log_lines(log);
+  const std::size_t lines_when_stopped = line_count(log);
 
   terminal.type("fg");
   terminal.keys("Enter");
   // The whole screen again on the alternate screen, which tmux cleared: the count's prompt at the
   // top and the count at row 12, going on from where it stopped.
-  ASSERT_TRUE(wait_for_pane(terminal, "#{alternate_on}", "1"));
+  ASSERT_TRUE(terminal.wait_for_pane("#{alternate_on}", "1"));
   ASSERT_TRUE(terminal.wait_for([](const std::string& screen) {
     const auto rows = rows_of(screen);
     return rows.size() > 11 && rows[0].find("N = ? 1000") != std::string::npos &&
            rows[11].find_first_not_of(' ') != std::string::npos;
   }));
-  ASSERT_TRUE(wait_for_log_lines(log, lines_when_stopped + 1));
+  ASSERT_TRUE(wait_for_lines(log, lines_when_stopped + 1));
   // Ctrl+Z typed into the program is a key like another (it ends the step early), not a stop.
   terminal.keys("C-z");
-  ASSERT_TRUE(wait_for_log_lines(log, lines_when_stopped + 2));
+  ASSERT_TRUE(wait_for_lines(log, lines_when_stopped + 2));
   EXPECT_EQ(terminal.pane("#{alternate_on}"), "1");
   const auto lines = rows_of(file_text(log));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -113,10 +90,10 @@ TEST(JobControl, BgLeavesTheTerminalToTheShellUntilFg) {
 
   terminal.type("fg");
   terminal.keys("Enter");
-  ASSERT_TRUE(wait_for_pane(terminal, "#{alternate_on}", "1"));
+  ASSERT_TRUE(terminal.wait_for_pane("#{alternate_on}", "1"));
   ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
   ASSERT_TRUE(terminal.enter("7", "$"));
-  ASSERT_TRUE(wait_for_pane(terminal, "#{alternate_on}", "0"));
+  ASSERT_TRUE(terminal.wait_for_pane("#{alternate_on}", "0"));
   EXPECT_EQ(terminal.pane("#{cursor_flag}"), "1");
 }
 

@@ -6,9 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_screen.hpp"
@@ -33,21 +31,9 @@ void expect_log_bytes(const std::string& log, const std::vector<std::string>& by
 // Waits until the program has made the window's terminal raw (it reads its keys there).
 bool wait_for_raw_mode(TmuxTerminal& terminal) {
   const std::string tty = terminal.pane("#{pane_tty}");
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (output_of("stty -a -F " + shell_word(tty)).find("-icanon") != std::string::npos) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-bool wait_for_log_lines(const std::string& log, std::size_t count) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (rows_of(file_text(log)).size() >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return eventually([&] {
+    return output_of("stty -a -F " + shell_word(tty)).find("-icanon") != std::string::npos;
+  });
 }
 
 TEST(Descriptors, ClosedInputIsInputAtItsEnd) {
@@ -67,7 +53,7 @@ TEST(Descriptors, ClosedOutputIsOutputThrownAway) {
   terminal.keys("Enter");
   terminal.type("1");
   terminal.keys("Enter");
-  ASSERT_TRUE(wait_for_log_lines(log, 2));
+  ASSERT_TRUE(wait_for_lines(log, 2));
   terminal.type("7");
   terminal.keys("Enter");
   ASSERT_TRUE(terminal.wait_for_text("[exit 0]"));
@@ -81,7 +67,7 @@ TEST(Descriptors, ClosedErrorOutputChangesNothingElse) {
   TmuxTerminal terminal("--leds board --led-log " + shell_word(log) + " 2>&-", 100, 30);
   ASSERT_TRUE(reach_menu(terminal));
   ASSERT_TRUE(terminal.enter("1", "- 7 - FIN"));
-  ASSERT_TRUE(wait_for_log_lines(log, 2));
+  ASSERT_TRUE(wait_for_lines(log, 2));
   ASSERT_TRUE(terminal.enter("7", "[exit 0]"));
   EXPECT_NE(terminal.text().find("modes-restored"), std::string::npos);
   expect_log_bytes(log, {"255", "0"});

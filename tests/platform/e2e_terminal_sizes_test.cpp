@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "e2e_screen.hpp"
 #include "tmux_terminal.hpp"
@@ -15,9 +13,9 @@ namespace pelimora::e2e {
 namespace {
 
 bool title_holds(TmuxTerminal& terminal, const std::string& wanted) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    if (terminal.pane("#{pane_title}").find(wanted) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (eventually(
+          [&] { return terminal.pane("#{pane_title}").find(wanted) != std::string::npos; })) {
+    return true;
   }
   ADD_FAILURE() << "the title is " << terminal.pane("#{pane_title}");
   return false;
