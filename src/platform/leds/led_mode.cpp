@@ -44,7 +44,7 @@ GpioMode parse_gpio(const std::string& text, std::string_view rest) {
     unsigned line = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), line);
     if (number.empty() || error != std::errc{} || end != number.data() + number.size()) {
-      refuse_gpio(text, "\"" + std::string(number) + "\" is not a line number");
+      refuse_gpio(text, std::string(1, '"').append(number).append("\" is not a line number"));
     }
     if (!seen.insert(line).second)
       refuse_gpio(text, "line " + std::to_string(line) + " is named twice");
