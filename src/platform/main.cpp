@@ -1,16 +1,19 @@
 // The pelimora program: reads its options, opens the LED outputs, the printer and the
 // terminal, then runs the program on them.
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/run_program.hpp"
 #include "platform/leds/led_output.hpp"
@@ -33,7 +36,9 @@ constexpr const char* kUsage =
     "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
     "                      auto (default)   the parallel port at the address "
     "typed at start\n"
-    "                                       if it is usable, else the board\n"
+    "                                       if it is usable, else a USB LED module\n"
+    "                                       (ttyACM*, ttyUSB*: opening resets such\n"
+    "                                       boards) that answers, else the board\n"
     "                      board            the on-screen board alone\n"
     "                      ppdev[:DEVICE]   a parallel port through ppdev "
     "(/dev/parport0)\n"
@@ -41,14 +46,16 @@ constexpr const char* kUsage =
     "written directly\n"
     "                      gpio:CHIP:L0,...,L7[:active-low]\n"
     "                                       eight GPIO lines, LED 0 first\n"
-    "  --led-log=FILE    write every LED byte to FILE, one line each:\n"
+    "                      serial:DEVICE    a USB LED module with pelimora's firmware\n"
+    "                                       (/dev/ttyACM0; group dialout; pelimora-flash-leds)\n"
+    "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
     "                    \"<seconds since start, 6 decimals> <byte 0 to "
     "255>\"\n"
     "  --printer=DEST    the printer of the printer echo (a CUPS destination "
     "or an ipp:// URI);\n"
     "                    default: the system's default printer\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
     "\n"
     "Keys that terminals often cannot send:\n"
     "  Alt+P   pause (Ctrl+Num Lock); the next ordinary key goes on\n"
@@ -57,7 +64,18 @@ constexpr const char* kUsage =
     "\n"
     "With standard input not a terminal, its characters are the keys (a line "
     "feed is Enter);\n"
-    "with standard output not a terminal, the output is plain UTF-8 text.\n";
+    "with standard output not a terminal, the output is plain UTF-8 text.\n"
+    "\n"
+    "Terminal sizes: 80x25 shows the whole screen; at 80x24 row 25 (the Ctrl+T key legend)\n"
+    "goes into the terminal's title; the LED board needs 80x27 or 96 columns, 80x26 shows\n"
+    "the LEDs with their bit numbers in row 26, and with less the LEDs go into the title.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM       the terminal's type; unset or \"dumb\", the screen cannot be drawn on the\n"
+    "             terminal (exit status 1)\n"
+    "  COLORTERM  \"truecolor\" or \"24bit\": the LEDs' light in RGB colours\n"
+    "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
+    "             sequence before it is the Escape key (0 to 10000; default 100)\n";
 
 struct Options {
   std::string leds = "auto";
@@ -73,7 +91,7 @@ int usage_error(const std::string& message) {
 
 // Parses the options; returns an exit status when the program must end at once.
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  enum : int { kHelp = 1, kVersion, kLeds, kLedLog, kPrinter };
+  enum : int { kHelp = 'h', kVersion = 'V', kLeds = 1, kLedLog, kPrinter };
   const option long_options[] = {{"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"leds", required_argument, nullptr, kLeds},
@@ -83,7 +101,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   opterr = 0;
   for (;;) {
     // The leading colon tells a missing argument apart from an unknown option.
-    const int choice = getopt_long(argc, argv, ":", long_options, nullptr);
+    const int choice = getopt_long(argc, argv, ":hV", long_options, nullptr);
     switch (choice) {
       case -1:
         if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
@@ -111,6 +129,28 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   }
 }
 
+// A standard descriptor that is closed at start would be taken by the first file the program
+// opens (the LED log, a device, a pipe of its own), which would then be read as the keys or
+// written as the screen: each one closed is opened on /dev/null first, so the program runs as
+// with input at its end or output thrown away.
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free number: this one.
+    if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
+  }
+}
+
+// A terminal whose type is unknown or "dumb" cannot show the screen: colours, cursor
+// movement and the alternate screen would come out as garbage.
+std::optional<std::string> terminal_unfit_for_screen(const char* term) {
+  if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
+  const std::string_view name = term != nullptr ? term : "";
+  if (name.empty()) return "TERM is not set";
+  if (name == "dumb") return "TERM=dumb";
+  return std::nullopt;
+}
+
 // Ends the process as the signal that ended the run would have.
 [[noreturn]] void die_by(int signal_number) {
   ::signal(signal_number, SIG_DFL);
@@ -130,6 +170,7 @@ std::unique_ptr<pelimora::linux_platform::LinuxHost> open_platform(const Options
   pelimora::terminal::TerminalSetup terminal;
   terminal.color_depth =
       pelimora::terminal::color_depth_of(std::getenv("TERM"), std::getenv("COLORTERM"));
+  terminal.escape_delay_ms = pelimora::terminal::escape_delay_ms(std::getenv("ESCDELAY"));
   return std::make_unique<pelimora::linux_platform::LinuxHost>(
       std::move(setup), [&](const pelimora::linux_platform::HostServices& host) {
         return std::make_unique<pelimora::terminal::TerminalFrontEnd>(host, terminal);
@@ -139,8 +180,16 @@ std::unique_ptr<pelimora::linux_platform::LinuxHost> open_platform(const Options
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   Options options;
   if (const auto status = parse_options(argc, argv, options)) return *status;
+  if (const auto why = terminal_unfit_for_screen(std::getenv("TERM"))) {
+    std::fprintf(stderr,
+                 "pelimora: %s: this terminal cannot show the program's screen (set TERM to "
+                 "the terminal's type, or redirect the output)\n",
+                 why->c_str());
+    return kSetupError;
+  }
 
   std::unique_ptr<pelimora::linux_platform::LinuxHost> platform;
   try {

@@ -63,9 +63,11 @@ LedMode parse_led_mode(const std::string& text) {
   if (view == "ppdev") return PpdevMode{};
   if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
   if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
+  if (view.starts_with("serial:") && view.size() > 7)
+    return SerialMode{std::string(view.substr(7))};
   throw SetupError("unknown --leds mode \"" + text +
-                   "\": use auto, board, ppdev, ppdev:DEVICE, ioport or "
-                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low]");
+                   "\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
+                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or serial:DEVICE");
 }
 
 }  // namespace pelimora::leds

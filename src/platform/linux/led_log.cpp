@@ -21,19 +21,22 @@ LedLog::~LedLog() {
   ::close(fd_);
 }
 
-void LedLog::append(std::int64_t elapsed_ns, std::uint8_t byte) {
+std::optional<std::string> LedLog::append(std::int64_t elapsed_ns, std::uint8_t byte) {
+  if (failed_) return std::nullopt;
   LedLogLineBuffer buffer;
   const std::string_view line = format_led_log_line(elapsed_ns, byte, buffer);
-  // One write per line: the line is in the file as soon as the LEDs change. A failing disk must
-  // not stop the lesson, so a short or failed write is not an error here.
-  const std::size_t length = line.size();
+  // One write per line: the line is in the file as soon as the LEDs change.
   std::size_t written = 0;
-  while (written < length) {
-    const ssize_t n = ::write(fd_, line.data() + written, length - written);
+  while (written < line.size()) {
+    const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      failed_ = true;
+      return n < 0 ? std::strerror(errno) : "nothing written";
+    }
     written += static_cast<std::size_t>(n);
   }
+  return std::nullopt;
 }
 
 }  // namespace pelimora
