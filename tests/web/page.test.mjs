@@ -92,6 +92,27 @@ describe('the page served with the isolation headers', () => {
     assert.ok([1, 2, 4, 8, 16, 32, 64, 128].includes(writes.at(-2)[1]));
   });
 
+  test('the LED log keeps the latest 1 048 576 writes and says how many older ones it dropped', async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '4');
+    await waitForScreen(page, 'Entrez une valeur de temporisation');
+    await typeLine(page, '0');
+    await waitForScreen(page, 'Appuyez sur une touche pour terminer');
+    let log;
+    do {
+      await page.waitForTimeout(500);
+      log = await savedLedLog(page);
+    } while (!/dropped/.test(await page.locator('#log-status').textContent()));
+    assert.equal(log.writes.length, 1048576);
+    assert.match(await page.locator('#log-status').textContent(),
+      /^Saved 1048576 LED writes\. \d+ older ones were dropped: the log keeps the latest 1048576\.$/);
+    // Still in order, one lit LED after the other.
+    const [, before] = log.writes.at(-2), [, last] = log.writes.at(-1);
+    assert.equal(last, before === 128 ? 1 : before * 2);
+    await page.keyboard.press('Space');
+    await waitForScreen(page, 'Choix');
+  });
+
   test('Shift alone ends a wait; the clock of the page seeds the word game', async () => {
     // The first game at noon draws TSAR, at midnight PIED.
     for (const [hour, first] of [[12, 'T'], [0, 'P']]) {
