@@ -20,15 +20,15 @@ function recordTimes() {
   }).observe(document, { subtree: true, characterData: true, childList: true });
 }
 
-// CPU seconds of Chromium's processes (this one's children and theirs), renderer apart.
+// CPU seconds of Chromium's threads (this process's children and theirs), by process type,
+// thread name and thread id.
 function chromiumCpu() {
   const ticks = 100;
   const processes = readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map((pid) => {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      return { pid: Number(pid), ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / ticks, cmdline };
+      return { pid: Number(pid), ppid: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]),
+               cmdline: readFileSync(`/proc/${pid}/cmdline`, 'utf8') };
     } catch { return null; }
   }).filter(Boolean);
   const ours = new Set([process.pid]);
@@ -36,12 +36,25 @@ function chromiumCpu() {
     grew = false;
     for (const p of processes) if (!ours.has(p.pid) && ours.has(p.ppid)) { ours.add(p.pid); grew = true; }
   }
-  const mine = processes.filter((p) => ours.has(p.pid) && p.pid !== process.pid);
-  return {
-    all: mine.reduce((sum, p) => sum + p.cpu, 0),
-    renderer: mine.filter((p) => p.cmdline.includes('--type=renderer')).reduce((sum, p) => sum + p.cpu, 0),
-  };
+  const threads = {};
+  for (const p of processes.filter((q) => ours.has(q.pid) && q.pid !== process.pid)) {
+    const type = (p.cmdline.match(/--type=([a-z-]+)/) || [null, 'browser'])[1];
+    try {
+      for (const tid of readdirSync(`/proc/${p.pid}/task`)) {
+        const stat = readFileSync(`/proc/${p.pid}/task/${tid}/stat`, 'utf8');
+        const name = `${type}:${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}:${tid}`;
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        threads[name] = (Number(fields[11]) + Number(fields[12])) / ticks;
+      }
+    } catch { /* gone meanwhile */ }
+  }
+  return threads;
 }
+
+// CPU seconds between two looks of the threads that pass the test and lived through both.
+const spent = (before, after, test) => Object.keys(after)
+  .filter((name) => name in before && test(name))
+  .reduce((total, name) => total + after[name] - before[name], 0);
 
 const server = await serve();
 const browser = await launch();
@@ -77,14 +90,16 @@ for (let i = 0; i < 30; ++i) {
 figure('key to the frame showing its echo, median', `${median(latencies).toFixed(1)} ms`, '< 16 ms');
 figure('key to the frame showing its echo, worst', `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
 
-// CPU while waiting at the menu, over five seconds.
+// CPU while waiting at the menu, where only the cursor blinks, over ten seconds.
 await toMenu(page, server.url);
 await page.waitForTimeout(500);
 const cpuStart = chromiumCpu(), wallStart = performance.now();
-await page.waitForTimeout(5000);
+await page.waitForTimeout(10000);
 const cpuEnd = chromiumCpu(), wall = (performance.now() - wallStart) / 1000;
-figure('CPU at the menu: the page and its worker', `${(100 * (cpuEnd.renderer - cpuStart.renderer) / wall).toFixed(2)} % of a core`, '< 1 %');
-figure('CPU at the menu: all of Chromium', `${(100 * (cpuEnd.all - cpuStart.all) / wall).toFixed(2)} % of a core`, 'the page\'s share above');
+const share = (test) => `${(100 * spent(cpuStart, cpuEnd, test) / wall).toFixed(2)} % of a core`;
+figure('CPU at the menu: the page and its worker', share((name) => name.startsWith('renderer:')), '< 1 %');
+figure('  of which the worker', share((name) => name.startsWith('renderer:DedicatedWorker')), '');
+figure('CPU at the menu: all of Chromium', share(() => true), '');
 
 // The chaser at delay 0: writes in the last second of about two.
 await typeLine(page, '4');
