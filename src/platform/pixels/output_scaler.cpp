@@ -22,8 +22,8 @@ void OutputScaler::map_columns(const Picture& picture) {
   const auto map = [](int output_size, int source_size, std::vector<int>& out) {
     out.resize(static_cast<std::size_t>(std::max(0, output_size)));
     for (int k = 0; k < output_size; ++k) {
-      out[static_cast<std::size_t>(k)] = static_cast<int>(
-          static_cast<std::int64_t>(k) * source_size / std::max(1, output_size));
+      out[static_cast<std::size_t>(k)] =
+          static_cast<int>(static_cast<std::int64_t>(k) * source_size / std::max(1, output_size));
     }
   };
   map(placement_.width, picture.width(), source_x_);
@@ -66,13 +66,12 @@ PixelRect OutputScaler::copy(const Picture& picture, const PixelRect& changed,
   const int picture_width = picture.width();
   for (int y = top; y < bottom; ++y) {
     const Rgba* source_row =
-        picture.pixels() + static_cast<std::ptrdiff_t>(source_y_[static_cast<std::size_t>(y)]) *
-                               picture_width;
-    std::uint32_t* out = output.pixels +
-                         static_cast<std::ptrdiff_t>(placement.y + y) * output.pitch +
-                         placement.x;
-    if (y > top && source_y_[static_cast<std::size_t>(y)] ==
-                       source_y_[static_cast<std::size_t>(y - 1)]) {
+        picture.pixels() +
+        static_cast<std::ptrdiff_t>(source_y_[static_cast<std::size_t>(y)]) * picture_width;
+    std::uint32_t* out =
+        output.pixels + static_cast<std::ptrdiff_t>(placement.y + y) * output.pitch + placement.x;
+    if (y > top &&
+        source_y_[static_cast<std::size_t>(y)] == source_y_[static_cast<std::size_t>(y - 1)]) {
       // The same source row as the row above: repeat it.
       const std::uint32_t* above = out - output.pitch;
       std::copy(above + left, above + right, out + left);

@@ -26,6 +26,26 @@ KeyEvent key_of_character(std::uint8_t code) {
           static_cast<std::uint8_t>(ctrl_combination ? kCtrl : 0)};
 }
 
+std::optional<std::uint8_t> ctrl_character(char32_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<std::uint8_t>(key - 'a' + 1);
+  switch (key) {
+    case '[':
+      return 27;
+    case '\\':
+      return 28;
+    case ']':
+      return 29;
+    case '6':
+      return 30;
+    case '-':
+      return 31;
+    case ' ':
+      return 32;
+    default:
+      return std::nullopt;
+  }
+}
+
 KeyEvent control_key(std::uint16_t scan_code, std::uint8_t modifiers) {
   const bool ctrl = (modifiers & kCtrl) != 0;
   std::uint8_t character = 0;

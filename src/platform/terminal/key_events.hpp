@@ -2,6 +2,7 @@
 // Key events as the PC keyboard would give them, built from what terminals report.
 
 #include <cstdint>
+#include <optional>
 
 #include "console/platform.hpp"
 
@@ -14,6 +15,10 @@ std::uint8_t modifiers_of_parameter(std::uint32_t parameter);
 // The press of the key that types a code page 437 character: codes 1..26 (but Backspace 8,
 // Tab 9 and Enter 13), 0 and 28..31 are Ctrl combinations; other codes have no modifier.
 KeyEvent key_of_character(std::uint8_t code);
+
+// What Ctrl with the key that types `key` (unshifted) gives on the PC: letters 1..26, [ \ ] 6 -
+// and space their control codes; nothing for keys it leaves without one.
+std::optional<std::uint8_t> ctrl_character(char32_t key);
 
 // Enter, Tab, Backspace or Escape with the character the PC gives for it under the modifiers
 // (Ctrl+Enter 10, Ctrl+Backspace 127, Shift+Tab and Ctrl+Tab none).

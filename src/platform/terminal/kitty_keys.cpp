@@ -79,27 +79,6 @@ char32_t lower(char32_t c) {
   return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-// What Ctrl with a key of a US layout types on the PC; nothing for keys it leaves without one.
-std::optional<std::uint8_t> ctrl_character(char32_t key) {
-  if (key >= 'a' && key <= 'z') return static_cast<std::uint8_t>(key - 'a' + 1);
-  switch (key) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '-':
-      return 31;
-    case ' ':
-      return 32;
-    default:
-      return std::nullopt;
-  }
-}
-
 char32_t typed_without_text(const TextKey& key) {
   if (!with(key.modifiers, kShift)) return static_cast<char32_t>(key.code);
   if (key.shifted) return static_cast<char32_t>(*key.shifted);
