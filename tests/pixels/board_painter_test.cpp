@@ -13,10 +13,9 @@ class BoardPainterTest : public ::testing::Test {
  protected:
   BoardPainterTest() : picture(test_font()) {}
 
-  // The colour at the centre of an LED.
-  Rgba led_centre(int led) const {
-    const int block = picture.board_x() + 3 * (7 - led) * picture.cell_width();
-    return picture.pixel(block + 13, 20);
+  Rgba led_at(int led) const {
+    const PixelPoint centre = led_centre(picture, led);
+    return picture.pixel(centre.x, centre.y);
   }
 
   Picture picture;
@@ -34,11 +33,12 @@ TEST(GlowLevelTest, AnyLightShowsAndFullLightIsTheTop) {
 
 TEST_F(BoardPainterTest, EachLedGlowsWithItsShareOfTimeLitLed7OnTheLeft) {
   painter.paint({1, 0, 0, 0, 0, 0, 0, 0.125f}, {}, picture);
-  const Rgba lit = led_centre(0), faint = led_centre(7), dark = led_centre(3);
+  const Rgba lit = led_at(0), faint = led_at(7), dark = led_at(3);
   EXPECT_EQ(lit, rgb(0xFF, 0x50, 0x30));
+  EXPECT_EQ(faint, led_colour(4));
   EXPECT_GT(red_of(lit), red_of(faint));
   EXPECT_GT(red_of(faint), red_of(dark));
-  for (int led : {1, 2, 4, 5, 6}) EXPECT_EQ(led_centre(led), dark) << led;
+  for (int led : {1, 2, 4, 5, 6}) EXPECT_EQ(led_at(led), dark) << led;
   // LED 0 at the right: the right half of the panel holds the lit one.
   const int block0 = picture.board_x() + 21 * picture.cell_width();
   EXPECT_EQ(picture.pixel(block0 + 13, 20), lit);

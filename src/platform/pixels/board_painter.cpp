@@ -12,14 +12,6 @@ constexpr Rgba kSilkScreen = rgb(0xE8, 0xE8, 0xE0);
 constexpr Rgba kLedRim = rgb(0x30, 0x08, 0x08);
 constexpr int kColumnsPerLed = 3;
 
-// Dark red when off, up to a bright red-orange when lit all the time.
-Rgba led_colour(int level) {
-  const auto channel = [level](int dark, int bright) {
-    return static_cast<std::uint8_t>(dark + (bright - dark) * level / kGlowSteps);
-  };
-  return rgb(channel(0x50, 0xFF), channel(0x06, 0x50), channel(0x06, 0x30));
-}
-
 struct Geometry {
   int cell_width, cell_height, left;
   // The LED of bit `led` sits in the panel's three columns from 3 * (7 - led).
@@ -72,6 +64,19 @@ void draw_text_line(int row, std::string_view text, Picture& picture) {
 }
 
 }  // namespace
+
+Rgba led_colour(int level) {
+  const auto channel = [level](int dark, int bright) {
+    return static_cast<std::uint8_t>(dark + (bright - dark) * level / kGlowSteps);
+  };
+  return rgb(channel(0x50, 0xFF), channel(0x06, 0x50), channel(0x06, 0x30));
+}
+
+PixelPoint led_centre(const Picture& picture, int led) {
+  const Geometry geometry{picture.cell_width(), picture.cell_height(), picture.board_x()};
+  const PixelRect square = geometry.led_rect(led);
+  return {square.x + square.width / 2, square.y + square.height / 2};
+}
 
 int glow_level(float share_lit) {
   const float share = std::isnan(share_lit) ? 0.0f : std::clamp(share_lit, 0.0f, 1.0f);

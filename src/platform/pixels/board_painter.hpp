@@ -18,6 +18,15 @@ inline constexpr int kGlowSteps = 32;
 // up: any light at all shows, as the eye sees a LED lit for a moment.
 int glow_level(float share_lit);
 
+// An LED's colour at a glow level: dark red when off, bright red-orange when lit all the time.
+Rgba led_colour(int level);
+
+// Where an LED's centre is in the picture.
+struct PixelPoint {
+  int x = 0, y = 0;
+};
+PixelPoint led_centre(const Picture& picture, int led);
+
 // The first panel row of the notices, and how many rows they may take.
 inline constexpr int kNoticeRow = 4;
 inline constexpr int kNoticeRows = 25 - kNoticeRow;
