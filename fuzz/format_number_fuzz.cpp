@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/number_parse.hpp"
+#include "console/line_syntax.hpp"
 #include "console/screen.hpp"
 
 namespace {

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Console console(platform);
   int turn = 0;
-  const int status = console.run([&] {
+  console.run([&] {
     console.locate(row, column);
     try {
       for (;; ++turn) {
@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   });
-  require(status == 0);
   require_cursor_on_screen(console);
   return 0;
 }

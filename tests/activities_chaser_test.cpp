@@ -124,7 +124,7 @@ TEST(Chaser, EndsTheRunWhenNoKeyCanComeAnyMore) {
   // Input that has ended (a script, or a pipe at its end) can never stop the sweeps.
   Scenario run;
   run.at_menu().type("4\r").type("0\r").run();
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.led_bytes(), sweeps(1));
 }
 

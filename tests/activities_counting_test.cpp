@@ -98,7 +98,7 @@ TEST(BinaryCounting, ABreakDuringTheCountStopsTheRunAtTheMenu) {
       .run();
   EXPECT_EQ(run.led_bytes(), (Bytes{1, 2, 0}));
   EXPECT_TRUE(run.at_menu_prompt("*Rupture*"));
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(run.ended);
 }
 
 TEST(BinaryCounting, CountingPast32767StopsWithAllLedsLit) {
@@ -111,7 +111,7 @@ TEST(BinaryCounting, CountingPast32767StopsWithAllLedsLit) {
   EXPECT_EQ(run.row(12), std::string(39, ' ') + " 32768");
   EXPECT_EQ(run.row_with("Dépassement de capacité dans ligne "_cp437), 14);
   EXPECT_EQ(run.row_with("Appuyez sur une touche pour retourner au système"_cp437), 17);
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(run.ended);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(BinaryNumeration, AValueOutsideSixteenBitsStopsTheRunWithTheLedsAsTheyWere)
   for (const std::string typed : {"32767.5", "70000", "-32769"}) {
     Scenario run;
     run.at_menu().type("2\r").type("7\r ").type(typed + "\r").run();
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.led_bytes(), (Bytes{7, 0})) << typed;
     // The report (two rows long) stands below one empty row, under the input; the closing wait
     // after another.

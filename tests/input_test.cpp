@@ -139,8 +139,7 @@ TEST_F(InputTest, BreakWritesRuptureRightAfterTheTypedText) {
   platform.type("12");
   platform.when_waiting(scripted::plain_key(scan::kHome));
   platform.when_waiting(scripted::plain_key(scan::kBreak, kCtrl));
-  const int status = console.run([&] { console.input_number("", value); });
-  EXPECT_EQ(status, 0);
+  console.run([&] { console.input_number("", value); });
   EXPECT_EQ(row(1), "? 12*Rupture*");
   EXPECT_EQ(row(2), std::string{"Appuyez sur une touche pour retourner au système"_cp437});
 }

@@ -83,7 +83,7 @@ TEST(Menu, EntryOneLightsEveryLedAndComesBack) {
 TEST(Menu, EntrySevenEndsTheRunAtOnceOnTheClearedScreen) {
   Scenario run;
   run.at_menu().type("7\r").type("1\r").run();
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(run.ended);
   EXPECT_TRUE(scenario::screen_blank(run.platform));
   EXPECT_EQ(run.platform.cell(1, 1).attribute, 15);
   // The run ended before the keys that were still to come.

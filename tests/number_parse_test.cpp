@@ -1,7 +1,5 @@
 // The number and string syntax of typed lines, one table per form.
 
-#include "console/number_parse.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/string_item.hpp"
+#include "console/line_syntax.hpp"
 
 namespace pelimora {
 namespace {

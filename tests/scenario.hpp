@@ -1,6 +1,6 @@
 #pragma once
 // Scenario tests: a whole run of the program on the scripted platform, keys in, and the screen,
-// the LED bytes and the exit status out.
+// the LED bytes and whether the run came to its end out.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.hpp"
+#include "app/run_program.hpp"
 #include "platform/scripted/scripted_platform.hpp"
 
 namespace pelimora::scenario {
@@ -24,7 +24,7 @@ inline constexpr std::int64_t kSecondNs = 1'000'000'000;
 class Scenario {
  public:
   scripted::ScriptedPlatform platform;
-  int exit_status = -1;
+  bool ended = false;
 
   // Answers the address dialogue with 888, so that the menu comes next.
   Scenario& at_menu() { return type("888\r"); }
@@ -63,7 +63,8 @@ class Scenario {
     return *this;
   }
   Scenario& run() {
-    exit_status = run_program(platform);
+    run_program(platform);
+    ended = true;
     return *this;
   }
 

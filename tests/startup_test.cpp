@@ -35,7 +35,7 @@ TEST(PortAddress, DialogueIsGreyFirstThenYellowOnEveryLaterPass) {
       .type("378\r")
       .then([&] { expect_dialogue(run, 14); })
       .run();
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(run.ended);
 }
 
 TEST(PortAddress, TheValueReadDecidesNotItsForm) {

@@ -35,13 +35,12 @@ std::string hex4(unsigned value) {
 TEST_F(StopsTest, AnOverflowInWriteLedsShowsTheReportAndTheClosingWait) {
   answer_closing_wait();
   unsigned line = 0;
-  const int status = console.run([&] {
+  console.run([&] {
     console.screen().output("? 40000");
     console.screen().new_line();
     line = std::source_location::current().line() + 1;
     console.write_leds(40000.f, 888.f);
   });
-  EXPECT_EQ(status, 0);
   EXPECT_TRUE(answered());
   EXPECT_TRUE(platform.led_writes().empty());
 
@@ -89,13 +88,12 @@ TEST_F(StopsTest, TheLocationIsFixedForOneCallSiteAndDiffersBetweenLines) {
 TEST_F(StopsTest, ABreakShowsRuptureAfterTheTextAndWaitsForANewKey) {
   platform.at(100 * kMs, character_key('x'));  // during the short pause: discarded
   answer_closing_wait();
-  const int status = console.run([&] {
+  console.run([&] {
     console.screen().output("? abc");
     platform.at(0, character_key('w'));  // typed ahead: discarded with the buffer
     console.receive_events();
     throw BreakRequested{};
   });
-  EXPECT_EQ(status, 0);
   EXPECT_TRUE(answered()) << "neither key typed before the closing wait answers it";
   EXPECT_EQ(platform.trimmed_row(1), "? abc*Rupture*");
   EXPECT_EQ(platform.trimmed_row(2), "Appuyez sur une touche pour retourner au système"_cp437);
@@ -112,21 +110,20 @@ TEST_F(StopsTest, RedirectedConsoleSkipsTheClosingWait) {
 }
 
 TEST_F(StopsTest, InputEndingDuringTheClosingWaitStillEndsTheRun) {
-  EXPECT_EQ(console.run([] { throw BreakRequested{}; }), 0);
+  EXPECT_NO_THROW(console.run([] { throw BreakRequested{}; }));
   EXPECT_TRUE(platform.script_exhausted());
   EXPECT_EQ(platform.view().cursor_row, 3);
 }
 
 TEST_F(StopsTest, EndProgramLeavesTheScreenAsItIsAndDoesNotWait) {
   answer_closing_wait();
-  const int status = console.run([&] {
+  console.run([&] {
     console.screen().output("menu");
     console.screen().set_cursor_shape(CursorShape::Insert);
     console.screen().set_legend_shown(true);
     console.screen().set_printer_echo(true);
     console.end_program();
   });
-  EXPECT_EQ(status, 0);
   EXPECT_FALSE(answered());
   EXPECT_EQ(platform.trimmed_row(1), "menu");
   EXPECT_EQ(platform.trimmed_row(25), "") << "the legend is taken away";
@@ -136,7 +133,7 @@ TEST_F(StopsTest, EndProgramLeavesTheScreenAsItIsAndDoesNotWait) {
 }
 
 TEST_F(StopsTest, ABodyThatReturnsEndsLikeEndProgram) {
-  EXPECT_EQ(console.run([&] { console.screen().output("done"); }), 0);
+  EXPECT_NO_THROW(console.run([&] { console.screen().output("done"); }));
   EXPECT_EQ(platform.trimmed_row(1), "done");
 }
 

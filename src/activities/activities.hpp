@@ -2,7 +2,7 @@
 // The five LED activities of the menu. Each starts on the screen the menu cleared and switches
 // all LEDs off before it returns.
 
-#include "app/program.hpp"
+#include "run/program.hpp"
 
 namespace pelimora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main menu and the dispatch to the activities.
 
-#include "app/program.hpp"
+#include "run/program.hpp"
 
 namespace pelimora {
 

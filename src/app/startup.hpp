@@ -1,7 +1,7 @@
 #pragma once
 // Start-up: the word table and the port-address dialogue.
 
-#include "app/program.hpp"
+#include "run/program.hpp"
 
 namespace pelimora {
 

@@ -1,5 +1,7 @@
 #include "console/console.hpp"
 
+#include <cmath>
+
 #include "console/timer.hpp"
 
 namespace pelimora {
@@ -9,11 +11,20 @@ namespace {
 // waits for a key only.
 constexpr std::int32_t kLongestTimedSleep = 131071;
 
+// Rounds to the nearest whole number, halves to even, and checks the range on the double before
+// any cast (NaN and infinities fail the check).
+std::int32_t round_within(float value, double lowest, double highest,
+                          const std::source_location& where) {
+  const double rounded = std::nearbyint(static_cast<double>(value));
+  if (!(rounded >= lowest && rounded <= highest)) throw RunTimeError{ErrorCode::Overflow, where};
+  return static_cast<std::int32_t>(rounded);
+}
+
 }  // namespace
 
 Console::Console(Platform& platform) : platform_(platform), screen_(platform) {}
 
-int Console::run(const std::function<void()>& body) {
+void Console::run(const std::function<void()>& body) {
   try {
     body();
     common_ending();
@@ -24,7 +35,6 @@ int Console::run(const std::function<void()>& body) {
   } catch (const ProgramEnd&) {
     common_ending();
   }
-  return 0;
 }
 
 void Console::receive_events() {
@@ -105,6 +115,36 @@ void Console::wait_ignoring_keys(std::int64_t duration_ns) {
     wait_platform(deadline_ns);
     receive_events();
   }
+}
+
+// --- statements, port output and conversions
+
+void Console::statement_step() {
+  receive_events();
+  if (keyboard_.take_pause_request()) {
+    keyboard_.begin_pause();
+    while (keyboard_.paused()) {
+      wait_platform(std::nullopt);
+      receive_events();
+    }
+  }
+  if (keyboard_.take_echo_toggle()) screen_.set_printer_echo(!screen_.printer_echo());
+}
+
+void Console::write_leds(float value, float port_address, std::source_location where) {
+  // The value is converted before the port, so an overflow in either writes nothing.
+  const std::int16_t leds = to_int16(value, where);
+  const std::uint16_t port = to_port_number(port_address, where);
+  platform_.write_port(port, static_cast<std::uint8_t>(static_cast<std::uint16_t>(leds) & 0xFFu));
+}
+
+std::int16_t to_int16(float value, std::source_location where) {
+  return static_cast<std::int16_t>(round_within(value, -32768.0, 32767.0, where));
+}
+
+std::uint16_t to_port_number(float value, std::source_location where) {
+  const std::int32_t rounded = round_within(value, -32768.0, 65535.0, where);
+  return static_cast<std::uint16_t>(rounded < 0 ? rounded + 65536 : rounded);
 }
 
 }  // namespace pelimora

@@ -25,8 +25,9 @@ class Console {
   Keyboard& keyboard() { return keyboard_; }
 
   // Runs a program body and handles its ending: the error report or the break message with the
-  // closing wait, then the common ending. Returns the exit status.
-  int run(const std::function<void()>& body);
+  // closing wait, then the common ending. Every way out of a program ends the run the same way,
+  // so it has no status to give.
+  void run(const std::function<void()>& body);
 
   // --- screen
   void clear_screen() { screen_.clear_screen(); }

@@ -6,8 +6,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "console/number_parse.hpp"
-#include "console/string_item.hpp"
+#include "console/line_syntax.hpp"
 
 namespace pelimora {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The ways a run ends. Each is thrown where it happens and unwinds to Console::run, which shows
-// what the ending shows and returns the exit status.
+// what the ending shows and ends the run.
 
 #include <cstdint>
 #include <source_location>

@@ -2,7 +2,7 @@
 // The word game: a word drawn at random is shown letter by letter on the LEDs as character
 // codes, and the player types it.
 
-#include "app/program.hpp"
+#include "run/program.hpp"
 
 namespace pelimora {
 

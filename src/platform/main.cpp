@@ -1,5 +1,5 @@
-// The pelimora program: reads its options, opens the LED outputs and the
-// printer, then runs the program on the terminal.
+// The pelimora program: reads its options, opens the LED outputs, the printer and the
+// terminal, then runs the program on them.
 
 #include <getopt.h>
 #include <signal.h>
@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "app/program.hpp"
+#include "app/run_program.hpp"
 #include "platform/leds/led_output.hpp"
-#include "platform/linux/color_depth.hpp"
 #include "platform/linux/led_log.hpp"
-#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/linux_host.hpp"
 #include "platform/printer/printer.hpp"
+#include "platform/terminal/terminal_front_end.hpp"
 
 namespace {
 
@@ -118,36 +118,45 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   std::_Exit(128 + signal_number);
 }
 
+// Opens everything the run needs: the LED log, the LED outputs, the printer, then the terminal.
+// Everything that can fail without the terminal is opened before it is taken over, so that its
+// message stays on the user's screen; a terminal that cannot be set up is given back before the
+// message too.
+std::unique_ptr<pelimora::linux_platform::LinuxHost> open_platform(const Options& options) {
+  pelimora::linux_platform::HostSetup setup;
+  if (options.led_log) setup.led_log = std::make_unique<pelimora::LedLog>(*options.led_log);
+  setup.leds = pelimora::leds::open_led_output(options.leds);
+  setup.printer = pelimora::printer::open_printer(options.printer);
+  pelimora::terminal::TerminalSetup terminal;
+  terminal.color_depth =
+      pelimora::terminal::color_depth_of(std::getenv("TERM"), std::getenv("COLORTERM"));
+  return std::make_unique<pelimora::linux_platform::LinuxHost>(
+      std::move(setup), [&](const pelimora::linux_platform::HostServices& host) {
+        return std::make_unique<pelimora::terminal::TerminalFrontEnd>(host, terminal);
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const auto status = parse_options(argc, argv, options)) return *status;
 
-  pelimora::linux_platform::LinuxPlatformSetup setup;
-  setup.color_depth =
-      pelimora::linux_platform::color_depth_of(std::getenv("TERM"), std::getenv("COLORTERM"));
-  // Everything that can fail is opened before the terminal is taken over, so
-  // that its message stays on the user's screen.
+  std::unique_ptr<pelimora::linux_platform::LinuxHost> platform;
   try {
-    if (options.led_log) setup.led_log = std::make_unique<pelimora::LedLog>(*options.led_log);
-    setup.leds = pelimora::leds::open_led_output(options.leds);
-    setup.printer = pelimora::printer::open_printer(options.printer);
+    platform = open_platform(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pelimora: %s\n", error.what());
     return kSetupError;
   }
 
   int terminated_by = 0;
-  int status = EXIT_SUCCESS;
-  {
-    pelimora::linux_platform::LinuxPlatform platform(std::move(setup));
-    try {
-      status = pelimora::run_program(platform);
-    } catch (const pelimora::linux_platform::TerminationRequested& request) {
-      terminated_by = request.signal_number;
-    }
+  try {
+    pelimora::run_program(*platform);
+  } catch (const pelimora::linux_platform::TerminationRequested& request) {
+    terminated_by = request.signal_number;
   }
+  platform.reset();
   if (terminated_by != 0) die_by(terminated_by);
-  return status;
+  return EXIT_SUCCESS;
 }

@@ -79,5 +79,35 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   EXPECT_EQ(log.status, 1);
 }
 
+TEST(EndToEnd, APlatformThatCannotBeSetUpEndsWithOneLineAndStatusOne) {
+  // With few file descriptors allowed the set-up fails after the LED outputs and the printer were
+  // opened: in the host (its signal wake-up pipe) or in the terminal front end (its input reader).
+  // Descriptors that the test runner passed on are closed first, so that the count is exact.
+#ifdef PELIMORA_SANITIZED
+  // The sanitizers' runtime needs descriptors of its own to check memory, and reports false
+  // errors without them.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
+  struct Case {
+    int descriptors;
+    std::string line;
+  };
+  const Case cases[] = {{4, "pelimora: pipe: Too many open files\n"},
+                        {5, "pelimora: eventfd: Too many open files\n"}};
+  const std::string in = temporary_path("setup_in.txt");
+  std::ofstream(in) << "888\n";
+  for (const Case& c : cases) {
+    const std::string script = temporary_path("setup.sh");
+    std::ofstream(script) << "for fd in $(ls /proc/$$/fd); do\n"
+                          << "  [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"\n"
+                          << "done\n"
+                          << "ulimit -n " << c.descriptors << "\n"
+                          << "exec " << shell_word(PELIMORA_BINARY) << " --leds board\n";
+    const std::string command = "timeout 60 bash " + shell_word(script) + " < " + shell_word(in) +
+                                " 2>&1; echo \"[exit $?]\"";
+    EXPECT_EQ(output_of(command), c.line + "[exit 1]\n") << c.descriptors;
+  }
+}
+
 }  // namespace
 }  // namespace pelimora::e2e

@@ -1,10 +1,10 @@
-#include "platform/terminal/light_meter.hpp"
+#include "platform/shared/light_meter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -78,4 +78,4 @@ TEST(LightMeterTest, IsSettledOnceATakeShowsTheCurrentByteAsItIs) {
 }
 
 }  // namespace
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

@@ -1,7 +1,5 @@
 // The Linux platform's own logic: the LED log format, frame pacing, the hand-over of redirected
-// keys, signals, and a whole platform driven through pipes.
-
-#include "platform/linux/linux_platform.hpp"
+// keys, signals, and a whole platform (the host with the terminal front end) driven through pipes.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,11 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/linux/color_depth.hpp"
 #include "platform/linux/frame_pacing.hpp"
 #include "platform/linux/key_queue.hpp"
 #include "platform/linux/led_log.hpp"
+#include "platform/linux/linux_host.hpp"
 #include "platform/linux/signals.hpp"
+#include "platform/terminal/terminal_front_end.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -117,7 +116,8 @@ TEST(ColorDepth, FollowsTheEnvironment) {
       {nullptr, nullptr, terminal::ColorDepth::Basic},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(color_depth_of(c.term, c.colorterm), c.depth) << (c.term ? c.term : "(unset)");
+    EXPECT_EQ(terminal::color_depth_of(c.term, c.colorterm), c.depth)
+        << (c.term ? c.term : "(unset)");
   }
 }
 
@@ -147,10 +147,11 @@ class PipedPlatform : public ::testing::Test {
     for (int fd : {input_[0], input_[1], output_[0], output_[1]}) ::close(fd);
   }
   // The platform reads input_[0] and writes output_[1].
-  std::unique_ptr<LinuxPlatform> platform(LinuxPlatformSetup setup = {}) {
-    setup.input_fd = input_[0];
-    setup.output_fd = output_[1];
-    return std::make_unique<LinuxPlatform>(std::move(setup));
+  std::unique_ptr<LinuxHost> platform(HostSetup setup = {}) {
+    const terminal::TerminalSetup pipes{input_[0], output_[1]};
+    return std::make_unique<LinuxHost>(std::move(setup), [&](const HostServices& host) {
+      return std::make_unique<terminal::TerminalFrontEnd>(host, pipes);
+    });
   }
   void type(const std::string& text) {
     ASSERT_EQ(::write(input_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -219,7 +220,7 @@ TEST_F(PipedPlatform, AFailingLedDeviceIsDroppedAndTheLogGoesOn) {
   const std::string log = temporary_path("platform_leds.txt");
   int writes = 0;
   {
-    LinuxPlatformSetup setup;
+    HostSetup setup;
     setup.leds = std::make_unique<FailingLeds>(writes);
     setup.led_log = std::make_unique<LedLog>(log);
     auto run = platform(std::move(setup));
@@ -241,6 +242,57 @@ TEST_F(PipedPlatform, ATerminationSignalUnwindsFromTheNextPlatformCall) {
   } catch (const TerminationRequested& request) {
     EXPECT_EQ(request.signal_number, SIGTERM);
   }
+}
+
+// A front end that shows nothing: what the host asks of every front end, seen from outside.
+class RecordingFrontEnd final : public FrontEnd {
+ public:
+  explicit RecordingFrontEnd(const HostServices& host) : host_(host) {}
+  bool redirected() const override { return false; }
+  bool has_board() const override { return true; }
+  void show(const ScreenView&) override {}
+  void board_changed() override {
+    light = host_.led_light.take(host_.clock.elapsed_ns());
+    notices = host_.notices;
+  }
+  void bell() override {}
+  void transcript_glyph(std::uint8_t) override {}
+  void transcript_line_break() override {}
+  void terminal_resized() override {}
+  std::optional<KeyEvent> poll_key() override { return std::nullopt; }
+  std::optional<WaitOutcome> wait(std::optional<std::int64_t>) override {
+    // Woken twice (by a signal, say) before the key comes.
+    return ++waits < 3 ? std::nullopt : std::optional<WaitOutcome>(WaitOutcome::Ready);
+  }
+  bool input_ended() const override { return false; }
+
+  std::array<float, 8> light{};
+  std::vector<std::string> notices;
+  int waits = 0;
+
+ private:
+  const HostServices host_;
+};
+
+TEST(LinuxHost, GivesAnyFrontEndTheLedLightAndTheNoticesAndWaitsThroughItsWakeUps) {
+  int writes = 0;
+  HostSetup setup;
+  setup.leds = std::make_unique<FailingLeds>(writes);
+  RecordingFrontEnd* front_end = nullptr;
+  LinuxHost host(std::move(setup), [&](const HostServices& services) {
+    auto made = std::make_unique<RecordingFrontEnd>(services);
+    front_end = made.get();
+    return made;
+  });
+  host.write_port(888, 0b1000'0001);
+  // The failure's notice and then the byte itself ask for frames: the last one saw the byte alone.
+  const std::array<float, 8> lit{1, 0, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(front_end->light, lit);
+  EXPECT_EQ(front_end->notices,
+            (std::vector<std::string>{"LED output: test device",
+                                      "LED device failed: cable pulled; going on with the board"}));
+  EXPECT_EQ(host.wait_event(std::nullopt), WaitOutcome::Ready);
+  EXPECT_EQ(front_end->waits, 3);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/printer/printer_text.hpp"
 
 #include "console/cp437.hpp"
-#include "platform/terminal/utf8.hpp"
+#include "platform/shared/utf8.hpp"
 
 namespace pelimora::printer {
 namespace {
@@ -16,7 +16,7 @@ void append_printer_text(std::uint8_t code, std::string& out) {
   if (acts_on_screen(code)) {
     out += static_cast<char>(code);
   } else {
-    terminal::append_utf8(kCp437Glyphs[code], out);
+    shared::append_utf8(kCp437Glyphs[code], out);
   }
 }
 

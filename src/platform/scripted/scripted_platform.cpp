@@ -3,22 +3,10 @@
 #include <algorithm>
 
 #include "console/cp437.hpp"
+#include "platform/shared/utf8.hpp"
 
 namespace pelimora::scripted {
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string without_trailing_blanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -72,7 +60,7 @@ std::string ScriptedPlatform::text() const {
   for (int r = 1; r <= kScreenRows; ++r) {
     std::string line;
     for (const char code : this->row(r)) {
-      append_utf8(line, kCp437Glyphs[static_cast<unsigned char>(code)]);
+      shared::append_utf8(kCp437Glyphs[static_cast<unsigned char>(code)], line);
     }
     out += without_trailing_blanks(std::move(line));
     out += '\n';

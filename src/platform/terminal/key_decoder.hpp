@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "console/platform.hpp"
-#include "platform/terminal/key_sequence.hpp"
-#include "platform/terminal/key_substitutes.hpp"
-#include "platform/terminal/kitty_keys.hpp"
-#include "platform/terminal/utf8.hpp"
+#include "platform/shared/key_substitutes.hpp"
+#include "platform/shared/utf8.hpp"
 
 namespace pelimora::terminal {
 
 // A lone ESC is the Escape key when no byte follows within this time.
 inline constexpr int kEscapeTimeoutMs = 50;
+
+struct SequenceParameters;
+struct TextKey;
 
 struct DecodedInput {
   std::vector<pelimora::KeyEvent> keys;
@@ -60,8 +61,8 @@ class KeyDecoder {
   bool alt_ = false;      // an ESC came before this character or sequence
   std::string sequence_;  // the parameter and intermediate bytes of the sequence so far
   bool sequence_too_long_ = false;
-  Utf8Decoder utf8_;
-  KeySubstitutes substitutes_;
+  shared::Utf8Decoder utf8_;
+  shared::KeySubstitutes substitutes_;
 };
 
 // Redirected standard input: each (UTF-8) character is the press of its key; LF, CR LF and a
@@ -72,7 +73,7 @@ class PipedInputDecoder {
 
  private:
   bool after_cr_ = false;
-  Utf8Decoder utf8_;
+  shared::Utf8Decoder utf8_;
 };
 
 }  // namespace pelimora::terminal

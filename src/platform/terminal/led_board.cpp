@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/platform.hpp"
-#include "platform/terminal/render_utf8.hpp"
+#include "platform/shared/utf8.hpp"
 
 namespace pelimora::terminal {
 namespace {
@@ -27,14 +27,14 @@ bool lit_in_title(float share) {
 // Columns of UTF-8 text: one per character.
 int columns_of(std::string_view utf8) {
   return static_cast<int>(
-      std::count_if(utf8.begin(), utf8.end(), [](char b) { return !is_continuation(b); }));
+      std::count_if(utf8.begin(), utf8.end(), [](char b) { return !shared::is_continuation(b); }));
 }
 
 // Byte offset of the first character past the first `columns` characters.
 std::size_t offset_after(std::string_view utf8, int columns) {
   std::size_t offset = 0;
   for (int seen = 0; offset < utf8.size(); ++offset) {
-    if (!is_continuation(utf8[offset]) && seen++ == columns) break;
+    if (!shared::is_continuation(utf8[offset]) && seen++ == columns) break;
   }
   return offset;
 }
@@ -113,7 +113,7 @@ std::string board_title(const std::optional<std::array<float, 8>>& brightness,
   if (brightness) {
     title += ' ';
     for (std::size_t led = 8; led-- > 0;) {
-      append_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
+      shared::append_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
     }
   }
   for (const std::string& notice : notices) {

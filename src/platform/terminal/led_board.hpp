@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/render_pen.hpp"
-#include "platform/terminal/render_writer.hpp"
+#include "platform/terminal/terminal_writer.hpp"
 
 namespace pelimora::terminal {
 

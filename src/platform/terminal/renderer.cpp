@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/terminal/render_cell.hpp"
-#include "platform/terminal/render_number.hpp"
-
 namespace pelimora::terminal {
 namespace {
 

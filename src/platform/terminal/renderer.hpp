@@ -1,7 +1,7 @@
 #pragma once
 // The console's picture as terminal output: the 80x25 cells at the terminal's top-left corner,
-// the cursor, the LED board and the notices, sent by difference from the last frame. The light
-// meter and the last-screen dump, which the terminal platform uses with it, come along.
+// the cursor, the LED board and the notices, sent by difference from the last frame. A frame
+// goes from here through the terminal writer (cells, cursor, pens) and the LED board.
 
 #include <array>
 #include <optional>
@@ -10,10 +10,7 @@
 
 #include "console/platform.hpp"
 #include "platform/terminal/led_board.hpp"
-#include "platform/terminal/light_meter.hpp"
-#include "platform/terminal/render_cursor.hpp"
-#include "platform/terminal/render_pen.hpp"
-#include "platform/terminal/screen_dump.hpp"
+#include "platform/terminal/terminal_writer.hpp"
 
 namespace pelimora::terminal {
 
@@ -23,7 +20,6 @@ struct Frame {
   pelimora::CursorShape cursor = pelimora::CursorShape::Hidden;
   std::array<float, 8> led_brightness{};  // share of time lit, LED 0 first
   std::vector<std::string> notices;       // UTF-8 lines shown beside the board / in the title
-  bool blink_on = true;                   // unused: blinking cells are sent with SGR 5
 };
 
 class Renderer {

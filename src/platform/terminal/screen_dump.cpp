@@ -1,6 +1,6 @@
 #include "platform/terminal/screen_dump.hpp"
 
-#include "platform/terminal/render_cell.hpp"
+#include "platform/terminal/terminal_writer.hpp"
 
 namespace pelimora::terminal {
 namespace {

@@ -5,8 +5,8 @@
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
 #include "platform/pixels/pc_scan_codes.hpp"
-#include "platform/terminal/key_events.hpp"
-#include "platform/terminal/utf8.hpp"
+#include "platform/shared/pc_keys.hpp"
+#include "platform/shared/utf8.hpp"
 
 namespace pelimora::window {
 namespace {
@@ -61,7 +61,7 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& key, WindowKeyInput& out) {
   const bool ctrl = (modifiers & kCtrl) != 0;
   if (is_control_key(scan_code)) {
     KeyEvent event =
-        terminal::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, modifiers);
+        shared::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, modifiers);
     event.scan_code = scan_code;
     emit(event, out);
     return;
@@ -75,7 +75,7 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& key, WindowKeyInput& out) {
   if (ctrl) {
     // With Ctrl the PC goes by the key as the layout names it, not by the text.
     const auto sym = static_cast<char32_t>(key.keysym.sym);
-    pending.event.character = sym < 128 ? terminal::ctrl_character(sym).value_or(0) : 0;
+    pending.event.character = sym < 128 ? shared::ctrl_character(sym).value_or(0) : 0;
     pending.takes_text = false;
   } else if ((modifiers & kAlt) != 0 && !pending.alt_gr) {
     pending.takes_text = false;  // Alt combinations have no character
@@ -89,7 +89,7 @@ void WindowKeys::text(const char* utf8, WindowKeyInput& out) {
     emit(key->event, out);
     return;
   }
-  terminal::Utf8Decoder decoder;
+  shared::Utf8Decoder decoder;
   for (const char* byte = utf8; *byte != '\0'; ++byte) {
     decoder.feed(static_cast<unsigned char>(*byte), [&](char32_t c) {
       const std::optional<std::uint8_t> code = cp437_from_unicode(c);
@@ -105,7 +105,7 @@ void WindowKeys::text(const char* utf8, WindowKeyInput& out) {
         emit(key->event, out);
         key.reset();
       } else {
-        emit(terminal::key_of_character(*code), out);  // text without a key of its own
+        emit(shared::key_of_character(*code), out);  // text without a key of its own
       }
     });
   }

@@ -1,13 +1,12 @@
 #pragma once
-// The state of one run, shared by start-up, the menu, the activities and the game, and the
-// program's entry point.
+// The state of one run, shared by start-up, the menu, the activities and the game. It sits
+// between the console and them, so that the activities and the game need nothing from the menu.
 
 #include <cstdint>
 #include <source_location>
 
-#include "app/word_table.hpp"
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "run/word_table.hpp"
 
 namespace pelimora {
 
@@ -33,8 +32,5 @@ struct Program {
     console.write_leds(value, port_address, where);
   }
 };
-
-// Runs the whole program on a platform; returns the exit status.
-int run_program(Platform& platform);
 
 }  // namespace pelimora

@@ -1,12 +1,13 @@
 #pragma once
 // Keys that stand in for those terminals seldom send: Alt+P is the pause key (Ctrl+Num Lock),
-// Alt+E the printer echo key (Ctrl+Print Screen) and Alt+B the break key (Ctrl+Break).
+// Alt+E the printer echo key (Ctrl+Print Screen) and Alt+B the break key (Ctrl+Break). Every
+// front end passes its key events through them.
 
 #include <array>
 
 #include "console/platform.hpp"
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 
 class KeySubstitutes {
  public:
@@ -18,4 +19,4 @@ class KeySubstitutes {
   std::array<bool, 3> held_{};
 };
 
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

@@ -1,8 +1,8 @@
-#include "platform/terminal/utf8.hpp"
+#include "platform/shared/utf8.hpp"
 
 #include "console/cp437.hpp"
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 
 std::string utf8_of_cp437(std::uint8_t code) {
   std::string out;
@@ -55,4 +55,4 @@ char32_t Utf8Decoder::finished() const {
   return character_;
 }
 
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

@@ -1,14 +1,15 @@
-#include "app/program.hpp"
+#include "app/run_program.hpp"
 
 #include "app/menu.hpp"
 #include "app/startup.hpp"
+#include "run/program.hpp"
 
 namespace pelimora {
 
-int run_program(Platform& platform) {
+void run_program(Platform& platform) {
   Console console(platform);
   Program program{console};
-  return console.run([&] {
+  console.run([&] {
     load_word_table(program);
     ask_port_address(program);
     program.step().clear_screen();

@@ -1,10 +1,11 @@
 #pragma once
 // How bright each LED looks: the share of time it was lit, as the eye integrates the real module.
+// The one measure of every front end's LED board.
 
 #include <array>
 #include <cstdint>
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 
 // Each LED's share of time lit since the last take. Not synchronised: a caller that records from
 // one thread and takes from another guards it with its own lock.
@@ -30,4 +31,4 @@ class LightMeter {
   std::array<std::int64_t, 8> lit_ns_{};
 };
 
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

@@ -1,11 +1,11 @@
-#include "platform/terminal/key_substitutes.hpp"
+#include "platform/shared/key_substitutes.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "console/key_codes.hpp"
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 namespace {
 
 struct Substitute {
@@ -32,4 +32,4 @@ KeyEvent KeySubstitutes::apply(const KeyEvent& event) {
   return event;
 }
 
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

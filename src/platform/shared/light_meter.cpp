@@ -1,8 +1,8 @@
-#include "platform/terminal/light_meter.hpp"
+#include "platform/shared/light_meter.hpp"
 
 #include <algorithm>
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 
 void LightMeter::accumulate_until(std::int64_t time_ns) {
   const std::int64_t until = std::max(time_ns, last_ns_);
@@ -36,4 +36,4 @@ std::array<float, 8> LightMeter::take(std::int64_t now_ns) {
   return shares;
 }
 
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

@@ -1,4 +1,4 @@
-#include "app/word_table.hpp"
+#include "run/word_table.hpp"
 
 #include <algorithm>
 

@@ -1,22 +1,13 @@
-#include "platform/terminal/key_events.hpp"
+#include "platform/shared/pc_keys.hpp"
 
 #include "console/key_codes.hpp"
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 namespace {
 
 constexpr std::uint8_t kCtrlTwoScanCode = 0x03;  // Ctrl+2 gives the NUL code
 
 }  // namespace
-
-std::uint8_t modifiers_of_parameter(std::uint32_t parameter) {
-  const std::uint32_t bits = parameter > 0 ? parameter - 1 : 0;
-  std::uint8_t modifiers = 0;
-  if ((bits & 1) != 0) modifiers |= kShift;
-  if ((bits & 2) != 0) modifiers |= kAlt;
-  if ((bits & 4) != 0) modifiers |= kCtrl;
-  return modifiers;
-}
 
 KeyEvent key_of_character(std::uint8_t code) {
   if (code == 0) return plain_key(kCtrlTwoScanCode, kCtrl);
@@ -24,26 +15,6 @@ KeyEvent key_of_character(std::uint8_t code) {
   const bool ctrl_combination = code < 32 && code != 8 && code != 9 && code != 13 && code != 27;
   return {true, scan::for_character(code), code,
           static_cast<std::uint8_t>(ctrl_combination ? kCtrl : 0)};
-}
-
-std::optional<std::uint8_t> ctrl_character(char32_t key) {
-  if (key >= 'a' && key <= 'z') return static_cast<std::uint8_t>(key - 'a' + 1);
-  switch (key) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '-':
-      return 31;
-    case ' ':
-      return 32;
-    default:
-      return std::nullopt;
-  }
 }
 
 KeyEvent control_key(std::uint16_t scan_code, std::uint8_t modifiers) {
@@ -68,4 +39,24 @@ KeyEvent control_key(std::uint16_t scan_code, std::uint8_t modifiers) {
   return {true, scan_code, character, modifiers};
 }
 
-}  // namespace pelimora::terminal
+std::optional<std::uint8_t> ctrl_character(char32_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<std::uint8_t>(key - 'a' + 1);
+  switch (key) {
+    case '[':
+      return 27;
+    case '\\':
+      return 28;
+    case ']':
+      return 29;
+    case '6':
+      return 30;
+    case '-':
+      return 31;
+    case ' ':
+      return 32;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace pelimora::shared

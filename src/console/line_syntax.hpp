@@ -1,9 +1,12 @@
 #pragma once
-// The number syntax of typed input lines: decimal numbers with blanks allowed anywhere inside,
+// The syntax of typed input lines. Numbers: decimal numbers with blanks allowed anywhere inside,
 // an E or D exponent, &H hexadecimal and &O octal whole numbers, and the type marks ! # % &.
+// Strings: a quoted text, or a text up to a comma.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pelimora {
@@ -29,5 +32,9 @@ NumberReading parse_number(std::string_view text, std::size_t& position);
 
 // The whole line as one number: blanks, the number, blanks, then the end of the line.
 NumberReading parse_number_line(std::string_view line);
+
+// The whole line as one string item, or nothing when the line holds more than one item (a comma
+// outside quotes, or text after the closing quote).
+std::optional<std::string> parse_string_line(std::string_view line);
 
 }  // namespace pelimora

@@ -1,16 +1,21 @@
 #pragma once
-// UTF-8 on the terminal side: the glyphs of code page 437 codes, and the decoding of input that
-// may arrive in pieces.
+// UTF-8 for every front end and the printer: the glyphs of code page 437 codes as text, and the
+// decoding of input that may arrive in pieces.
 
 #include <cstdint>
 #include <string>
 
-namespace pelimora::terminal {
+namespace pelimora::shared {
 
 // The UTF-8 of the glyph of a code page 437 code (codes 0 and 255 give " ").
 std::string utf8_of_cp437(std::uint8_t code);
 
 void append_utf8(char32_t c, std::string& out);
+
+// A byte that continues a UTF-8 character rather than starting one.
+constexpr bool is_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
@@ -49,4 +54,4 @@ class Utf8Decoder {
   int remaining_ = 0;
 };
 
-}  // namespace pelimora::terminal
+}  // namespace pelimora::shared

@@ -1,0 +1,77 @@
+#pragma once
+// The platform of a real run on Linux: the host part that every front end shares (the monotonic
+// clock, the signals, the LED outputs with their light meter and the --led-log file, the printer
+// and the notices), with a front end (a terminal, a window) for the screen and the keyboard.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/platform.hpp"
+#include "platform/leds/led_output.hpp"
+#include "platform/linux/clock.hpp"
+#include "platform/linux/front_end.hpp"
+#include "platform/linux/led_log.hpp"
+#include "platform/linux/signals.hpp"
+#include "platform/printer/printer.hpp"
+#include "platform/shared/light_meter.hpp"
+
+namespace pelimora::linux_platform {
+
+struct HostSetup {
+  std::unique_ptr<leds::LedOutput> leds;  // nullptr: the on-screen board alone
+  std::unique_ptr<printer::Printer> printer;
+  std::unique_ptr<LedLog> led_log;
+};
+
+// Builds the front end once the host's services exist; may throw (the host is then not made).
+using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(const HostServices&)>;
+
+class LinuxHost final : public Platform {
+ public:
+  LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end);
+  // Ends an open print job, then lets the front end put back the screen and the keyboard before
+  // the devices are released.
+  ~LinuxHost() override;
+  LinuxHost(const LinuxHost&) = delete;
+  LinuxHost& operator=(const LinuxHost&) = delete;
+
+  std::int64_t elapsed_ns() override { return clock_.elapsed_ns(); }
+  TimeOfDay time_of_day() override { return local_time_of_day(); }
+  std::optional<KeyEvent> poll_event() override;
+  WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
+  bool console_redirected() override { return front_end_->redirected(); }
+  bool input_ended() override { return front_end_->input_ended(); }
+  void show(const ScreenView& view) override;
+  void bell() override { front_end_->bell(); }
+  void transcript_glyph(std::uint8_t code) override { front_end_->transcript_glyph(code); }
+  void transcript_line_break() override { front_end_->transcript_line_break(); }
+  void write_port(std::uint16_t port, std::uint8_t value) override;
+  void printer_begin() override;
+  void printer_write(std::uint8_t byte) override;
+  void printer_end() override;
+
+ private:
+  // Signals first: a termination request unwinds the run from here.
+  void check_signals();
+  void printer_failed(const std::string& reason);
+  // The notice of the LED output in use.
+  void set_led_notice(const std::string& output);
+  void add_notice(std::string notice);
+
+  MonotonicClock clock_;
+  SignalHandling signals_;
+  shared::LightMeter light_meter_;
+  std::vector<std::string> notices_;
+  std::unique_ptr<leds::LedOutput> leds_;
+  std::unique_ptr<printer::Printer> printer_;
+  bool printer_job_open_ = false;
+  std::unique_ptr<LedLog> led_log_;
+  // Last: it goes first, while the signals it registered with are still there.
+  std::unique_ptr<FrontEnd> front_end_;
+};
+
+}  // namespace pelimora::linux_platform

@@ -1,0 +1,261 @@
+#include "platform/terminal/terminal_front_end.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/linux/fd_io.hpp"
+#include "platform/shared/utf8.hpp"
+#include "platform/terminal/screen_dump.hpp"
+
+namespace pelimora::terminal {
+namespace {
+
+using linux_platform::TerminalSession;
+using linux_platform::write_all;
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+// How long the terminal may take to answer the keyboard protocol query.
+constexpr std::int64_t kQueryTimeoutNs = 100 * kNsPerMs;
+constexpr std::size_t kTranscriptFlushSize = 64 * 1024;
+constexpr std::int64_t kEarlyWakeDivisor = 500;
+
+std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+std::optional<TerminalSession> open_session(int input_fd, int output_fd, bool keys_from_terminal,
+                                            bool screen_on_terminal) {
+  if (screen_on_terminal)
+    return std::optional<TerminalSession>(std::in_place, output_fd, keys_from_terminal, output_fd);
+  if (keys_from_terminal) return std::optional<TerminalSession>(std::in_place, input_fd, true, -1);
+  return std::nullopt;
+}
+
+}  // namespace
+
+ColorDepth color_depth_of(const char* term, const char* colorterm) {
+  const std::string_view colors = colorterm != nullptr ? colorterm : "";
+  if (colors == "truecolor" || colors == "24bit") return ColorDepth::TrueColor;
+  const std::string_view name = term != nullptr ? term : "";
+  if (name.find("256color") != std::string_view::npos) return ColorDepth::Palette256;
+  return ColorDepth::Basic;
+}
+
+TerminalFrontEnd::TerminalFrontEnd(const linux_platform::HostServices& host,
+                                   const TerminalSetup& setup)
+    : host_(host),
+      output_fd_(setup.output_fd),
+      keys_from_terminal_(::isatty(setup.input_fd) == 1),
+      screen_on_terminal_(::isatty(setup.output_fd) == 1),
+      redirected_(!keys_from_terminal_ || !screen_on_terminal_),
+      session_(
+          open_session(setup.input_fd, setup.output_fd, keys_from_terminal_, screen_on_terminal_)),
+      reader_(setup.input_fd),
+      decoder_(keys_from_terminal_ ? Decoder(KeyDecoder{}) : Decoder(PipedInputDecoder{})),
+      keys_(!keys_from_terminal_) {
+  if (session_) {
+    host_.signals.set_emergency_restore(screen_on_terminal_ ? output_fd_ : setup.input_fd,
+                                        &session_->saved_modes(), session_->restore_bytes());
+  }
+  if (screen_on_terminal_) {
+    renderer_.emplace(setup.color_depth);
+    const auto [rows, columns] = session_->size();
+    renderer_->resize(rows, columns);
+    // The board's first notice is shown with the first frame.
+    pacing_.change(now());
+  }
+  if (keys_from_terminal_ && screen_on_terminal_) start_keyboard_protocol();
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  if (screen_on_terminal_) {
+    host_.signals.set_emergency_restore(-1, nullptr, {});
+    session_->leave();
+    // The program's ending leaves its screen as it is: it stays readable above
+    // the prompt.
+    if (view_.cells != nullptr) write_all(output_fd_, screen_dump(cells_));
+  } else {
+    flush();
+  }
+}
+
+void TerminalFrontEnd::start_keyboard_protocol() {
+  // Ask for the keyboard protocol's flags, then for the primary attributes,
+  // which every terminal answers: an answer to the second without one to the
+  // first means no support.
+  write_all(output_fd_, "\x1b[?u\x1b[c");
+  const std::int64_t deadline = now() + kQueryTimeoutNs;
+  while (!attributes_answered_ && !input_ended_ && now() < deadline) {
+    block(deadline);
+    take_input(now());
+  }
+  if (keyboard_protocol_answered_) {
+    session_->push_keyboard_flags();
+    host_.signals.set_emergency_restore(output_fd_, &session_->saved_modes(),
+                                        session_->restore_bytes());
+  }
+}
+
+void TerminalFrontEnd::terminal_resized() {
+  if (!renderer_) return;
+  const auto [rows, columns] = session_->size();
+  renderer_->resize(rows, columns);
+  pacing_.change(now());
+}
+
+void TerminalFrontEnd::take_input(std::int64_t now_ns) {
+  DecodedInput decoded;
+  if (reader_.has_news()) {
+    std::string bytes;
+    input_ended_ = reader_.take(bytes) || input_ended_;
+    if (!bytes.empty()) {
+      std::visit([&](auto& decoder) { decoder.feed(bytes, decoded); }, decoder_);
+      last_byte_ns_ = now_ns;
+    }
+  }
+  if (auto* keys = std::get_if<KeyDecoder>(&decoder_); keys && keys->awaiting_more()) {
+    // A lone Escape is the Escape key once nothing has followed it in time.
+    if (input_ended_ || (last_byte_ns_ && now_ns - *last_byte_ns_ >= kEscapeTimeoutMs * kNsPerMs)) {
+      keys->timeout(decoded);
+    }
+  }
+  take_decoded(decoded);
+}
+
+void TerminalFrontEnd::take_decoded(DecodedInput& decoded) {
+  for (const KeyEvent& key : decoded.keys) keys_.push(key);
+  for (int i = 0; i < decoded.dropped_characters; ++i) bell();
+  if (decoded.kitty_flags) keyboard_protocol_answered_ = true;
+  if (decoded.primary_attributes) attributes_answered_ = true;
+}
+
+std::optional<std::int64_t> TerminalFrontEnd::escape_deadline() const {
+  const auto* keys = std::get_if<KeyDecoder>(&decoder_);
+  if (keys == nullptr || !keys->awaiting_more() || !last_byte_ns_) return std::nullopt;
+  return *last_byte_ns_ + kEscapeTimeoutMs * kNsPerMs;
+}
+
+std::optional<KeyEvent> TerminalFrontEnd::poll_key() {
+  const std::int64_t now_ns = now();
+  take_input(now_ns);
+  draw_if_due(now_ns);
+  return keys_.poll();
+}
+
+std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> deadline_ns) {
+  take_input(now());
+  if (keys_.ready_for_wait()) return WaitOutcome::Ready;
+  for (;;) {
+    // A timed wait still runs its time when the input has ended; only a wait
+    // for a key that can no longer come ends the run.
+    if (input_ended_ && keys_.empty() && !deadline_ns) {
+      flush();
+      return WaitOutcome::InputEnded;
+    }
+    const std::int64_t now_ns = now();
+    if (deadline_ns && now_ns >= *deadline_ns) return WaitOutcome::Ready;
+    // A wait that lasts past the next frame's time shows the screen now rather than then; a
+    // shorter one leaves it to that time, so that quick waits do not raise the frame rate.
+    const std::optional<std::int64_t> frame_time = pacing_.due_time();
+    if (renderer_ && frame_time && (!deadline_ns || *deadline_ns >= *frame_time)) {
+      draw(now_ns);
+      continue;
+    }
+    flush();
+    block(earliest(earliest(deadline_ns, pacing_.due_time()), escape_deadline()));
+    return std::nullopt;
+  }
+}
+
+void TerminalFrontEnd::block(std::optional<std::int64_t> deadline_ns) {
+  std::array<pollfd, 2> fds{
+      {{host_.signals.wake_fd(), POLLIN, 0}, {reader_.ready_fd(), POLLIN, 0}}};
+  const nfds_t count = input_ended_ ? 1 : 2;
+  timespec timeout{};
+  timespec* timeout_pointer = nullptr;
+  if (deadline_ns) {
+    std::int64_t left = std::max<std::int64_t>(0, *deadline_ns - now());
+    // The kernel lets a poll timeout run late by a thousandth of its length (1 ms on a second):
+    // wake a little early instead, and the caller's next, short wait ends on time.
+    left -= left / kEarlyWakeDivisor;
+    timeout = {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    timeout_pointer = &timeout;
+  }
+  if (::ppoll(fds.data(), count, timeout_pointer, nullptr) > 0 && fds[0].revents != 0) {
+    host_.signals.drain_wake_fd();
+  }
+}
+
+void TerminalFrontEnd::show(const ScreenView& view) {
+  if (!screen_on_terminal_ || view.cells == nullptr) return;
+  const bool cells_differ = view_.cells == nullptr || *view.cells != cells_;
+  const bool cursor_differs = view.cursor_row != view_.cursor_row ||
+                              view.cursor_column != view_.cursor_column ||
+                              view.cursor != view_.cursor;
+  if (!cells_differ && !cursor_differs) return;
+  if (cells_differ) cells_ = *view.cells;
+  view_ = view;
+  view_.cells = &cells_;
+  cells_changed_ = cells_changed_ || cells_differ;
+  const std::int64_t now_ns = now();
+  if (pacing_.change(now_ns)) draw(now_ns);
+}
+
+void TerminalFrontEnd::board_changed() {
+  const std::int64_t now_ns = now();
+  if (renderer_ && pacing_.change(now_ns)) draw(now_ns);
+}
+
+void TerminalFrontEnd::draw_if_due(std::int64_t now_ns) {
+  if (renderer_ && pacing_.due(now_ns)) draw(now_ns);
+}
+
+void TerminalFrontEnd::draw(std::int64_t now_ns) {
+  Frame frame;
+  frame.cells = &cells_;
+  frame.cursor_row = view_.cursor_row;
+  frame.cursor_column = view_.cursor_column;
+  frame.cursor = view_.cursor;
+  frame.led_brightness = host_.led_light.take(now_ns);
+  frame.notices = host_.notices;
+  // What a crash prints is ready before the screen it shows is on the terminal.
+  if (cells_changed_) {
+    host_.signals.set_last_screen(screen_dump(cells_));
+    cells_changed_ = false;
+  }
+  renderer_->render(frame, output_);
+  flush();
+  pacing_.drawn(now_ns);
+  // A frame that mixed an old byte with a new one is followed by one that shows them as they stay.
+  if (!host_.led_light.settled()) pacing_.change(now_ns);
+}
+
+void TerminalFrontEnd::flush() {
+  write_all(output_fd_, output_);
+  output_.clear();
+}
+
+void TerminalFrontEnd::bell() {
+  if (!screen_on_terminal_) return;
+  output_ += '\a';
+  flush();
+}
+
+void TerminalFrontEnd::transcript_glyph(std::uint8_t code) {
+  if (screen_on_terminal_) return;
+  output_ += shared::utf8_of_cp437(code);
+  if (output_.size() >= kTranscriptFlushSize) flush();
+}
+
+void TerminalFrontEnd::transcript_line_break() {
+  if (screen_on_terminal_) return;
+  output_ += '\n';
+}
+
+}  // namespace pelimora::terminal
