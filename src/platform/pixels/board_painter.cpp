@@ -66,8 +66,12 @@ void draw_text_line(int row, std::string_view text, Picture& picture) {
 }  // namespace
 
 Rgba led_colour(int level) {
-  const auto channel = [level](int dark, int bright) {
-    return static_cast<std::uint8_t>(dark + (bright - dark) * level / kGlowSteps);
+  // The eye sees a LED lit an eighth of the time as far brighter than an eighth of its full
+  // glow: the display's gamma (2.2) turns the share of light into the channel's value.
+  const double glow =
+      std::pow(std::clamp(level, 0, kGlowSteps) / static_cast<double>(kGlowSteps), 1 / 2.2);
+  const auto channel = [glow](int dark, int bright) {
+    return static_cast<std::uint8_t>(std::lround(dark + (bright - dark) * glow));
   };
   return rgb(channel(0x50, 0xFF), channel(0x06, 0x50), channel(0x06, 0x30));
 }

@@ -18,7 +18,8 @@ inline constexpr int kGlowSteps = 32;
 // up: any light at all shows, as the eye sees a LED lit for a moment.
 int glow_level(float share_lit);
 
-// An LED's colour at a glow level: dark red when off, bright red-orange when lit all the time.
+// An LED's colour at a glow level: dark red when off, bright red-orange when lit all the time,
+// as bright as the light it gives looks.
 Rgba led_colour(int level);
 
 // Where an LED's centre is in the picture.

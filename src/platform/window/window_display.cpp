@@ -10,6 +10,9 @@ namespace pelimora::window {
 namespace {
 
 constexpr int kDefaultRefreshHz = 60;
+// What a desktop's window frame and title bar take, about.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 48;
 
 [[noreturn]] void fail(const std::string& what) {
   throw DisplayError(what + ": " + SDL_GetError());
@@ -27,8 +30,8 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture) {
   SDL_Rect usable{0, 0, picture.width(), picture.height()};
   SDL_GetDisplayUsableBounds(0, &usable);
   // Room for the window's frame and title.
-  const int scale =
-      pixels::whole_scale(picture.width(), picture.height(), usable.w * 9 / 10, usable.h * 9 / 10);
+  const int scale = pixels::whole_scale(picture.width(), picture.height(), usable.w - kFrameWidth,
+                                        usable.h - kFrameHeight);
   window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              picture.width() * scale, picture.height() * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
