@@ -3,6 +3,7 @@
 // its own): keys sent as an X client sends them (xdotool, through the XTEST extension, to the
 // focused window), the window read back from screenshots (ImageMagick's import).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -90,7 +91,7 @@ class WindowRun {
   }
 
   std::optional<Shot> shot() const {
-    return shot_of_ppm(output_of("import -window " + window_ + " ppm:- 2>/dev/null"));
+    return shot_of_ppm(output_of("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null"));
   }
   ReadScreen screen() const {
     const std::optional<Shot> taken = shot();
@@ -112,6 +113,20 @@ class WindowRun {
   bool wait_for_text(const std::string& utf8) {
     return wait_for([&](const ReadScreen& s) { return s.shows(utf8); },
                     ("no \"" + utf8 + "\" came").c_str());
+  }
+
+  // Presses a key every 100 ms until the program ends; its exit status then.
+  std::optional<int> press_until_exit(const std::string& name) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      key(name);
+      int status = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+    }
+    return wait_exit();
   }
 
   // The exit status once the program has ended (waits up to ten seconds); nothing if it has

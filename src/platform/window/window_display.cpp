@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/pixels/placement.hpp"
@@ -26,6 +27,18 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL would ask the compositor to step aside, as games want; a text console gains nothing.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A desktop's display only (without one SDL would try the console's graphics devices), and
+  // only those the environment names.
+  std::string drivers;
+  if (const char* x11 = std::getenv("DISPLAY"); x11 != nullptr && *x11 != '\0') drivers = "x11";
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      wayland != nullptr && *wayland != '\0') {
+    drivers += drivers.empty() ? "wayland" : ",wayland";
+  }
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    throw DisplayError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open the display");
   SDL_Rect usable{0, 0, picture.width(), picture.height()};
   SDL_GetDisplayUsableBounds(0, &usable);
