@@ -80,6 +80,8 @@ TEST(WindowEndToEnd, AnActivityLightsTheBoardAsTheLedLogSays) {
     EXPECT_EQ(screen.leds[static_cast<std::size_t>(led)], led == 0 || led == 2 ? lit : dark)
         << "LED " << led;
   }
+  // The README's picture of the window (doc/window.png is a copy).
+  output_of("import -window " + run.window() + " " + shell_word(PELIMORA_SCREENSHOT));
   run.enter("300");
   run.key("Return");
   ASSERT_TRUE(run.wait_for_text("- 7 - FIN"));
