@@ -44,8 +44,8 @@ TEST_F(BoardPainterTest, EachLedGlowsWithItsShareOfTimeLitLed7OnTheLeft) {
   EXPECT_EQ(picture.pixel(block0 + 13, 20), lit);
 }
 
-TEST_F(BoardPainterTest, BitNumbersUnderTheLedsAndNoticesWrappedUnderTheBoard) {
-  painter.paint({}, {"LED output: the on-screen board"}, picture);
+TEST_F(BoardPainterTest, BitNumbersUnderTheLedsAndTheNoticesUnderTheBoard) {
+  painter.paint({}, {"LED output: the", "on-screen board"}, picture);
   const auto cell_is = [&](int x, int y, std::uint8_t code, Rgba foreground) {
     for (int row = 0; row < 16; ++row) {
       const std::uint32_t bits = test_font().row_bits(code, row);
@@ -63,7 +63,7 @@ TEST_F(BoardPainterTest, BitNumbersUnderTheLedsAndNoticesWrappedUnderTheBoard) {
   const int first = kNoticeRow * 16, second = first + 16;
   EXPECT_TRUE(cell_is(picture.board_x(), first, 'L', kVgaPalette[7]));
   EXPECT_TRUE(cell_is(picture.board_x() + 14 * 9, first, 'e', kVgaPalette[7]))
-      << "'LED output: the on-screen board' breaks after 'the'";
+      << "the first line's last character";
   EXPECT_TRUE(cell_is(picture.board_x(), second, 'o', kVgaPalette[7]));
 }
 
@@ -77,22 +77,6 @@ TEST_F(BoardPainterTest, DrawsOnlyWhatChanged) {
   EXPECT_EQ(painter.paint({0, 0, 1}, {}, picture),
             (PixelRect{picture.board_x(), kNoticeRow * 16, 24 * 9, 32}))
       << "both lines blanked";
-}
-
-TEST(WrapLinesTest, BreaksAtTheLastBlankThatFitsOrInsideALongWord) {
-  const struct {
-    std::vector<std::string> texts;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {{"short"}, {"short"}},
-      {{"exactly ten"}, {"exactly", "ten"}},
-      {{"0123456789"}, {"0123456789"}},
-      {{"0123456789abc"}, {"0123456789", "abc"}},
-      {{"one two three four"}, {"one two", "three four"}},
-      {{"a", "b"}, {"a", "b"}},
-      {{""}, {""}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(wrap_lines(c.texts, 10), c.lines) << c.texts[0];
 }
 
 }  // namespace

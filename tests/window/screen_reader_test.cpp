@@ -23,7 +23,7 @@ TEST(ScreenReaderTest, ReadsBackTheCellsTheCursorAndTheLedsOfAScaledPicture) {
   pixels::ConsolePainter painter;
   painter.paint({&cells, 4, 10, CursorShape::Insert}, {true, true}, picture);
   pixels::BoardPainter board;
-  board.paint({1, 0, 0, 0, 0, 0, 0, 0}, {"LED output: the on-screen board"}, picture);
+  board.paint({1, 0, 0, 0, 0, 0, 0, 0}, {"LED output: the", "on-screen board"}, picture);
 
   // Twice the size, off-centre in a larger window, as a screenshot gives it.
   Shot shot{2 * picture.width() + 40, 2 * picture.height() + 10, {}};

@@ -87,23 +87,8 @@ int glow_level(float share_lit) {
   return static_cast<int>(std::ceil(share * kGlowSteps));
 }
 
-std::vector<std::string> wrap_lines(const std::vector<std::string>& texts, std::size_t width) {
-  std::vector<std::string> lines;
-  for (std::string_view text : texts) {
-    while (text.size() > width) {
-      const std::size_t blank = text.rfind(' ', width);
-      const std::size_t cut = blank != std::string_view::npos && blank > 0 ? blank : width;
-      lines.emplace_back(text.substr(0, cut));
-      text.remove_prefix(cut);
-      if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    }
-    lines.emplace_back(text);
-  }
-  return lines;
-}
-
 PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
-                              const std::vector<std::string>& notices, Picture& picture) {
+                              const std::vector<std::string>& notice_lines, Picture& picture) {
   const Geometry geometry{picture.cell_width(), picture.cell_height(), picture.board_x()};
   PixelRect changed;
   const bool everything = !drawn_;
@@ -128,8 +113,9 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
     changed.unite(geometry.led_rect(led));
   }
 
-  std::vector<std::string> lines = wrap_lines(notices, kBoardColumns);
-  if (lines.size() > kNoticeRows) lines.resize(kNoticeRows);
+  std::vector<std::string> lines(
+      notice_lines.begin(),
+      notice_lines.begin() + std::min<std::ptrdiff_t>(std::ssize(notice_lines), kNoticeRows));
   const std::vector<std::string>& old_lines = drawn_->notice_lines;
   for (std::size_t k = 0; k < std::max(lines.size(), old_lines.size()); ++k) {
     const std::string_view line = k < lines.size() ? lines[k] : std::string_view{};

@@ -34,10 +34,11 @@ inline constexpr int kNoticeRows = 25 - kNoticeRow;
 
 class BoardPainter {
  public:
-  // brightness: LED 0 first. notices: code page 437 texts, wrapped to the panel's width at
-  // blanks; lines past the panel's last row are left out. Returns the area drawn.
-  PixelRect paint(const std::array<float, 8>& brightness, const std::vector<std::string>& notices,
-                  Picture& picture);
+  // brightness: LED 0 first. notice_lines: code page 437 lines of at most kBoardColumns
+  // characters (shared::wrap_notice makes them); lines past the panel's last row are left out.
+  // Returns the area drawn.
+  PixelRect paint(const std::array<float, 8>& brightness,
+                  const std::vector<std::string>& notice_lines, Picture& picture);
   void forget() { drawn_.reset(); }
 
  private:
@@ -47,8 +48,5 @@ class BoardPainter {
   };
   std::optional<Drawn> drawn_;
 };
-
-// The notices' lines at a width: broken at the last blank that fits, or inside a word too long.
-std::vector<std::string> wrap_lines(const std::vector<std::string>& texts, std::size_t width);
 
 }  // namespace pelimora::pixels

@@ -8,6 +8,7 @@
 #include "console/cp437.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/pixels/blink.hpp"
+#include "platform/shared/notice_lines.hpp"
 #include "platform/shared/utf8.hpp"
 
 namespace pelimora::window {
@@ -27,9 +28,13 @@ std::uint32_t register_wake_event() {
 
 }  // namespace
 
-std::vector<std::string> cp437_texts(const std::vector<std::string>& utf8_texts) {
+std::vector<std::string> notice_lines(const std::vector<std::string>& notices) {
+  std::vector<std::string> utf8_lines;
+  for (const std::string& notice : notices) {
+    shared::wrap_notice(notice, pixels::kBoardColumns, utf8_lines);
+  }
   std::vector<std::string> texts;
-  for (const std::string& utf8 : utf8_texts) {
+  for (const std::string& utf8 : utf8_lines) {
     std::string text;
     shared::Utf8Decoder decoder;
     for (const char byte : utf8) {
@@ -142,7 +147,7 @@ void WindowApp::take_news(bool& over) {
   WindowNews news = channel_.take_news();
   if (news.frame) {
     if (!shown_ || news.frame->notices != shown_->notices) {
-      notice_lines_ = cp437_texts(news.frame->notices);
+      notice_lines_ = notice_lines(news.frame->notices);
     }
     shown_ = std::move(news.frame);
   }
