@@ -40,6 +40,23 @@ TEST(BinaryCounting, CountsTheWholeNumbersUpToTheLimitOneASecond) {
   EXPECT_TRUE(run.shows(23, 1, kEndText, 15));
 }
 
+// The process stopped for five seconds during the first step (a job stopped, then continued):
+// the step whose end has passed ends at once, and the count goes on one step a second.
+TEST(BinaryCounting, AStepWhoseEndPassedWhileStoppedEndsAtOnceAndTheNextOnesTakeASecond) {
+  Scenario run;
+  run.at_menu().type("3\r").type("4\r").then([&] { run.platform.pass_time(5 * kSecondNs); }).run();
+  const auto& writes = run.platform.led_writes();
+  ASSERT_EQ(run.led_bytes(), (Bytes{1, 2, 3, 4}));
+  const std::int64_t resumed_ns = writes[0].time_ns + 5 * kSecondNs;
+  EXPECT_GE(writes[1].time_ns, resumed_ns);
+  EXPECT_LT(writes[1].time_ns - resumed_ns, 1'000'000) << "at once";
+  for (std::size_t i = 2; i < writes.size(); ++i) {
+    const std::int64_t step_ns = writes[i].time_ns - writes[i - 1].time_ns;
+    EXPECT_GE(step_ns, kShortestSecondNs) << i;
+    EXPECT_LE(step_ns, kLongestSecondNs) << i;
+  }
+}
+
 TEST(BinaryCounting, ALimitBelowOneCountsNothing) {
   for (const std::string limit : {"0", "-5", "0.5"}) {
     Scenario run;

@@ -27,7 +27,10 @@ Scenario& play(Scenario& run, std::int64_t start_s, std::string_view answer_line
 
 Bytes letters_on_leds(std::string_view word) {
   Bytes bytes;
-  for (const char letter : word) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(letter), 0});
+  for (const char letter : word) {
+    bytes.push_back(static_cast<std::uint8_t>(letter));
+    bytes.push_back(0);
+  }
   return bytes;
 }
 

@@ -44,7 +44,7 @@ Decimal round_to_seven_digits(double magnitude) {
       digits[static_cast<std::size_t>(i--)] = '0';
     }
     if (i < 0) {
-      digits = "1";
+      digits.assign(1, '1');
       ++first_exponent;
     } else {
       ++digits[static_cast<std::size_t>(i)];
@@ -58,7 +58,11 @@ Decimal round_to_seven_digits(double magnitude) {
 std::string fixed_text(const Decimal& d) {
   const int n = static_cast<int>(d.digits.size());
   const int whole = n + d.exponent;
-  if (whole <= 0) return "." + std::string(static_cast<std::size_t>(-whole), '0') + d.digits;
+  if (whole <= 0) {
+    std::string text(1, '.');
+    text.append(static_cast<std::size_t>(-whole), '0');
+    return text + d.digits;
+  }
   if (d.exponent >= 0) return d.digits + std::string(static_cast<std::size_t>(d.exponent), '0');
   const auto split = static_cast<std::size_t>(whole);
   return d.digits.substr(0, split) + "." + d.digits.substr(split);
@@ -67,7 +71,7 @@ std::string fixed_text(const Decimal& d) {
 std::string scientific_text(const Decimal& d) {
   const int n = static_cast<int>(d.digits.size());
   std::string text = d.digits.substr(0, 1);
-  if (n > 1) text += "." + d.digits.substr(1);
+  if (n > 1) text.append(1, '.').append(d.digits, 1);
   const int power = d.exponent + n - 1;
   text += power < 0 ? "E-" : "E+";
   const int magnitude = std::abs(power);

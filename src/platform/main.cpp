@@ -12,7 +12,9 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/run_program.hpp"
@@ -24,6 +26,16 @@ namespace {
 
 namespace linux_platform = pelimora::linux_platform;
 
+// A terminal whose type is unknown or "dumb" cannot show the screen: colours, cursor
+// movement and the alternate screen would come out as garbage.
+std::optional<std::string> terminal_unfit_for_screen(const char* term) {
+  if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
+  const std::string_view name = term != nullptr ? term : "";
+  if (name.empty()) return "TERM is not set";
+  if (name == "dumb") return "TERM=dumb";
+  return std::nullopt;
+}
+
 // Opens everything the run needs: the LED log, the LED outputs, the printer, then the terminal.
 // Everything that can fail without the terminal is opened before it is taken over, so that its
 // message stays on the user's screen; a terminal that cannot be set up is given back before the
@@ -33,6 +45,7 @@ std::unique_ptr<linux_platform::LinuxHost> open_platform(const linux_platform::O
   pelimora::terminal::TerminalSetup terminal;
   terminal.color_depth =
       pelimora::terminal::color_depth_of(std::getenv("TERM"), std::getenv("COLORTERM"));
+  terminal.escape_delay_ms = pelimora::terminal::escape_delay_ms(std::getenv("ESCDELAY"));
   return std::make_unique<linux_platform::LinuxHost>(
       std::move(setup), [&](const linux_platform::HostServices& host) {
         return std::make_unique<pelimora::terminal::TerminalFrontEnd>(host, terminal);
@@ -45,7 +58,6 @@ int exec_window(char** argv) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::filesystem::path folder = self.parent_path();
-  std::string tried;
   for (const std::filesystem::path& candidate :
        {folder / PELIMORA_WINDOW_FROM_BINDIR, folder / "pelimora-window"}) {
     if (::access(candidate.c_str(), X_OK) != 0) continue;
@@ -62,9 +74,17 @@ int exec_window(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  linux_platform::open_closed_standard_descriptors();
   linux_platform::Options options;
   if (const auto status = linux_platform::parse_options(argc, argv, options)) return *status;
   if (options.window) return exec_window(argv);
+  if (const auto why = terminal_unfit_for_screen(std::getenv("TERM"))) {
+    std::fprintf(stderr,
+                 "pelimora: %s: this terminal cannot show the program's screen (set TERM to "
+                 "the terminal's type, or redirect the output)\n",
+                 why->c_str());
+    return linux_platform::kSetupError;
+  }
 
   std::unique_ptr<linux_platform::LinuxHost> platform;
   try {

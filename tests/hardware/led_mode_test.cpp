@@ -23,6 +23,7 @@ TEST(LedMode, ReadsEveryMode) {
             (LedMode{GpioMode{"gpiochip0", kPinOrder, false}}));
   EXPECT_EQ(parse_led_mode("gpio:/dev/gpiochip1:7,6,5,4,3,2,1,0:active-low"),
             (LedMode{GpioMode{"/dev/gpiochip1", kReversed, true}}));
+  EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0"), LedMode{SerialMode{"/dev/ttyACM0"}});
 }
 
 TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
@@ -33,6 +34,7 @@ TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
       {"", "unknown --leds mode"},
       {"Auto", "unknown --leds mode"},
       {"ppdev:", "unknown --leds mode"},
+      {"serial:", "unknown --leds mode"},
       {"parport", "unknown --leds mode"},
       {"gpio:", "wrong number of fields"},
       {"gpio:gpiochip0", "wrong number of fields"},

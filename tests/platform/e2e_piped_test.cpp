@@ -62,6 +62,16 @@ TEST(EndToEnd, AChaserWhoseKeysHaveRunOutEnds) {
   EXPECT_NE(run.output.find("? 0\n"), std::string::npos) << run.output;
 }
 
+TEST(EndToEnd, OutputThatNobodyReadsAnyMoreEndsTheRun) {
+  // A count to 1000 (a quarter of an hour) whose reader quits after ten bytes: the run ends at
+  // its next wait, with status 0, as at the end of its input.
+  const std::string command =
+      "( { printf '888\\n3\\n1000\\n' | timeout 60 " + std::string(PELIMORA_BINARY) +
+      " --leds board; echo \"[exit $?]\" >&3; } | head -c 10 >/dev/null ) 3>&1";
+  const std::string out = output_of(command);
+  EXPECT_EQ(out, "[exit 0]\n");
+}
+
 TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
     const PipedRun bad = run_piped("", arguments);
@@ -70,9 +80,15 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B"}) {
+  for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B", "80x24",
+                            "80x27", "TERM", "ESCDELAY"}) {
     EXPECT_NE(help.output.find(named), std::string::npos) << named;
   }
+  // The short options are the long ones.
+  EXPECT_EQ(run_piped("", "-h").output, help.output);
+  const PipedRun version = run_piped("", "--version");
+  EXPECT_EQ(version.output.rfind("pelimora ", 0), 0u) << version.output;
+  EXPECT_EQ(run_piped("", "-V").output, version.output);
   const PipedRun leds = run_piped("", "--leds nothing-like-this");
   EXPECT_EQ(leds.status, 1);
   const PipedRun log = run_piped("", "--led-log /nonexistent-directory/leds.txt");

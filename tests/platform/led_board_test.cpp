@@ -41,24 +41,30 @@ struct Board {
   }
 };
 
-TEST(LedBoardTest, StandsBelowFrom27RowsElseRightFrom96ColumnsElseInTheTitle) {
+TEST(LedBoardTest, StandsBelowFrom27RowsElseRightFrom96ColumnsElseInRow26ElseInTheTitle) {
   struct Case {
     int rows, columns;
     int led_row, led_column;  // 0: in the title
   };
-  const Case cases[] = {{27, 80, 26, 1},  {40, 120, 26, 1}, {26, 96, 1, 82},
-                        {25, 200, 1, 82}, {26, 95, 0, 0},   {25, 80, 0, 0}};
+  const Case cases[] = {{27, 80, 26, 1},  {40, 120, 26, 1}, {26, 96, 1, 82},  {25, 200, 1, 82},
+                        {24, 100, 1, 82}, {26, 80, -26, 1}, {26, 95, -26, 1}, {25, 80, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
     Board board(c.rows, c.columns);
     board.show(kLeds0And5);
     if (c.led_row == 0) {
-      EXPECT_EQ(board.terminal.title(), "pelimora ○○●○○○○●");
+      EXPECT_EQ(board.terminal.title(),
+                "pelimora ○○●○○○○● the LED board needs 80x27, or 96 columns");
+      continue;
+    }
+    EXPECT_EQ(board.terminal.title(), "pelimora");
+    if (c.led_row < 0) {
+      // The one free row: each LED after its bit number.
+      EXPECT_EQ(board.terminal.text(-c.led_row, c.led_column, 23), "7○ 6○ 5● 4○ 3○ 2○ 1○ 0●");
       continue;
     }
     EXPECT_EQ(board.terminal.text(c.led_row, c.led_column, 15), "○ ○ ● ○ ○ ○ ○ ●");
     EXPECT_EQ(board.terminal.text(c.led_row + 1, c.led_column, 15), "7 6 5 4 3 2 1 0");
-    EXPECT_EQ(board.terminal.title(), "pelimora");
   }
 }
 
@@ -139,9 +145,18 @@ TEST(LedBoardTest, ShowsNoticesBesideTheBoardOrInTheTitleWhenTheyFindNoRoom) {
   EXPECT_EQ(right.terminal.text(5, 82, 15), ": port         ");
   EXPECT_EQ(right.terminal.text(6, 82, 15), "parallèle 888  ");
 
+  Board row(26, 80);
+  row.show(kLeds0And5, {"Sortie des LED : port 888"});
+  EXPECT_EQ(row.terminal.text(26, 27, 54), "Sortie des LED : port 888" + std::string(29, ' '));
+  EXPECT_EQ(row.terminal.title(), "pelimora");
+  row.show(kLeds0And5, {"Sortie des LED : port 888", "Pas d'imprimante"});
+  EXPECT_EQ(row.terminal.title(), "pelimora Sortie des LED : port 888 Pas d'imprimante");
+  EXPECT_EQ(row.terminal.text(26, 27, 54), std::string(54, ' '));
+
   Board title(25, 80);
   title.show(kLeds0And5, {"Pas d'imprimante"});
-  EXPECT_EQ(title.terminal.title(), "pelimora ○○●○○○○● Pas d'imprimante");
+  EXPECT_EQ(title.terminal.title(),
+            "pelimora ○○●○○○○● the LED board needs 80x27, or 96 columns Pas d'imprimante");
 }
 
 }  // namespace

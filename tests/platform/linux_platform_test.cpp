@@ -1,11 +1,15 @@
 // The Linux platform's own logic: the LED log format, frame pacing, the hand-over of redirected
 // keys, signals, and a whole platform (the host with the terminal front end) driven through pipes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "platform/linux/linux_host.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
+#include "recording_front_end.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -41,11 +46,11 @@ TEST(LedLog, EmptiesTheFileAndWritesOneLinePerWriteWithMicroseconds) {
   {
     LedLog log(path);
     EXPECT_EQ(file_text(path), "");
-    log.append(0, 0);
-    log.append(1'234'567'999, 255);
+    EXPECT_EQ(log.append(0, 0), std::nullopt);
+    EXPECT_EQ(log.append(1'234'567'999, 255), std::nullopt);
     // Each line is in the file at once, before the log is closed.
     EXPECT_EQ(file_text(path), "0.000000 0\n1.234567 255\n");
-    log.append(86'400'000'001'000, 5);
+    EXPECT_EQ(log.append(86'400'000'001'000, 5), std::nullopt);
   }
   EXPECT_EQ(file_text(path), "0.000000 0\n1.234567 255\n86400.000001 5\n");
 }
@@ -57,6 +62,31 @@ TEST(LedLog, NamesTheFileWhenItCannotBeCreated) {
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-directory/leds.txt"), std::string::npos);
   }
+}
+
+TEST(LedLog, AFailedWriteIsToldOnceAndEndsTheLog) {
+  LedLog full("/dev/full");
+  EXPECT_EQ(full.append(0, 1), std::optional<std::string>(std::strerror(ENOSPC)));
+  EXPECT_EQ(full.append(1000, 2), std::nullopt);
+
+  // A FIFO whose reader quits: the write fails with EPIPE, as the program ignores SIGPIPE.
+  const std::string fifo = temporary_path("leds.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  {
+    LedLog log(fifo);
+    EXPECT_EQ(log.append(0, 5), std::nullopt);
+    char line[32] = {};
+    EXPECT_EQ(::read(reader, line, sizeof line), 11);
+    EXPECT_STREQ(line, "0.000000 5\n");
+    ::close(reader);
+    EXPECT_EQ(log.append(1000, 6), std::optional<std::string>(std::strerror(EPIPE)));
+    EXPECT_EQ(log.append(2000, 7), std::nullopt);
+  }
+  ::signal(SIGPIPE, previous);
+  ::unlink(fifo.c_str());
 }
 
 TEST(FramePacing, DrawsAtOnceThenAtMostOncePerIntervalWithoutLosingTheLastChange) {
@@ -244,36 +274,6 @@ TEST_F(PipedPlatform, ATerminationSignalUnwindsFromTheNextPlatformCall) {
   }
 }
 
-// A front end that shows nothing: what the host asks of every front end, seen from outside.
-class RecordingFrontEnd final : public FrontEnd {
- public:
-  explicit RecordingFrontEnd(const HostServices& host) : host_(host) {}
-  bool redirected() const override { return false; }
-  bool has_board() const override { return true; }
-  void show(const ScreenView&) override {}
-  void board_changed() override {
-    light = host_.led_light.take(host_.clock.elapsed_ns());
-    notices = host_.notices;
-  }
-  void bell() override {}
-  void transcript_glyph(std::uint8_t) override {}
-  void transcript_line_break() override {}
-  void terminal_resized() override {}
-  std::optional<KeyEvent> poll_key() override { return std::nullopt; }
-  std::optional<WaitOutcome> wait(std::optional<std::int64_t>) override {
-    // Woken twice (by a signal, say) before the key comes.
-    return ++waits < 3 ? std::nullopt : std::optional<WaitOutcome>(WaitOutcome::Ready);
-  }
-  bool input_ended() const override { return false; }
-
-  std::array<float, 8> light{};
-  std::vector<std::string> notices;
-  int waits = 0;
-
- private:
-  const HostServices host_;
-};
-
 TEST(LinuxHost, GivesAnyFrontEndTheLedLightAndTheNoticesAndWaitsThroughItsWakeUps) {
   int writes = 0;
   HostSetup setup;
@@ -293,6 +293,22 @@ TEST(LinuxHost, GivesAnyFrontEndTheLedLightAndTheNoticesAndWaitsThroughItsWakeUp
                                       "LED device failed: cable pulled; going on with the board"}));
   EXPECT_EQ(host.wait_event(std::nullopt), WaitOutcome::Ready);
   EXPECT_EQ(front_end->waits, 3);
+}
+
+TEST(LinuxHost, ALedLogWriteThatFailsIsToldOnceAndTheRunGoesOn) {
+  HostSetup setup;
+  setup.led_log = std::make_unique<LedLog>("/dev/full");
+  RecordingFrontEnd* front_end = nullptr;
+  LinuxHost host(std::move(setup), [&](const HostServices& services) {
+    auto made = std::make_unique<RecordingFrontEnd>(services);
+    front_end = made.get();
+    return made;
+  });
+  host.write_port(888, 1);
+  host.write_port(888, 2);
+  EXPECT_EQ(front_end->notices,
+            (std::vector<std::string>{"LED output: the on-screen board",
+                                      std::string("LED log: ") + std::strerror(ENOSPC)}));
 }
 
 }  // namespace

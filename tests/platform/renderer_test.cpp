@@ -27,9 +27,11 @@ bool is_palette_colour(const VTermColor& colour, int index) {
   return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
 }
 
-// Every cell of the terminal's top-left 80x25 looks as the grid says: glyph, colours, blinking.
-::testing::AssertionResult shows(const VirtualTerminal& terminal, const pelimora::CellGrid& grid) {
-  for (int row = 1; row <= kScreenRows; ++row) {
+// Every cell of the terminal's top-left 80x25 (or its first rows) looks as the grid says: glyph,
+// colours, blinking.
+::testing::AssertionResult shows(const VirtualTerminal& terminal, const pelimora::CellGrid& grid,
+                                 int rows = kScreenRows) {
+  for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const auto& expected =
           grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
@@ -172,7 +174,7 @@ TEST(RendererTest, RedrawsEverythingAfterAResize) {
   EXPECT_EQ(fresh.cursor().col, 45);
 }
 
-TEST(RendererTest, ShowsANoticeBelow80x25AndThePictureOnceLargeEnough) {
+TEST(RendererTest, ShowsANoticeBelow80x24AndThePictureOnceLargeEnough) {
   const TestScreen screen = menu_screen();
   VirtualTerminal terminal(25, 80);
   Renderer renderer(ColorDepth::Basic);
@@ -181,8 +183,9 @@ TEST(RendererTest, ShowsANoticeBelow80x25AndThePictureOnceLargeEnough) {
   renderer.resize(20, 70);
   terminal.resize(20, 70);
   terminal.feed(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)));
-  EXPECT_EQ(terminal.text(1, 1, 55), "pelimora needs a terminal of at least 80x25 (now 70x20)");
-  EXPECT_EQ(terminal.text(2, 1, 70), std::string(70, ' '));
+  EXPECT_EQ(terminal.text(1, 1, 55), "pelimora needs a terminal of at least 80x24 (now 70x20)");
+  EXPECT_EQ(terminal.text(2, 1, 41), "the LED board needs 80x27, or 96 columns ");
+  EXPECT_EQ(terminal.text(3, 1, 70), std::string(70, ' '));
   EXPECT_FALSE(terminal.cursor_visible());
   EXPECT_EQ(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)), "");
 
@@ -191,6 +194,21 @@ TEST(RendererTest, ShowsANoticeBelow80x25AndThePictureOnceLargeEnough) {
   terminal.feed(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)));
   EXPECT_TRUE(shows(terminal, screen.cells));
   EXPECT_TRUE(terminal.cursor_visible());
+}
+
+TEST(RendererTest, OneRowShortShowsRows1To24AndRow25InTheTitle) {
+  TestScreen screen = menu_screen();
+  screen.put(24, 1, "row 24", 7);
+  screen.put(25, 1, "1       2       3", 7);  // the Ctrl+T legend
+  VirtualTerminal terminal(24, 80);
+  Renderer renderer(ColorDepth::Basic);
+  renderer.resize(24, 80);
+  terminal.feed(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)));
+  EXPECT_TRUE(shows(terminal, screen.cells, 24));
+  EXPECT_EQ(terminal.cursor().row, 21);
+  EXPECT_EQ(terminal.title(),
+            "pelimora ○○○○○○○○ 1 2 3 terminal one row short of 80x25: row 25 goes into the "
+            "title the LED board needs 80x27, or 96 columns");
 }
 
 TEST(RendererTest, DrawsTheMenuInAFewKilobytesAndEchoesAKeyInUnder40Bytes) {

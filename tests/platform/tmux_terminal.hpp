@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -49,6 +50,29 @@ inline std::string file_text(const std::string& path) {
   return text.str();
 }
 
+// Polls the condition every 20 ms for up to ten seconds (the program runs at its own pace); true
+// once it holds.
+inline bool eventually(const std::function<bool()>& condition) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// How many lines a file holds (the LED log, say).
+inline std::size_t line_count(const std::string& path) {
+  const std::string text = file_text(path);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Waits up to ten seconds until the file (the LED log, say) holds at least count lines.
+inline bool wait_for_lines(const std::string& path, std::size_t count) {
+  if (eventually([&] { return line_count(path) >= count; })) return true;
+  ADD_FAILURE() << path << " has " << line_count(path) << " lines, not " << count;
+  return false;
+}
+
 class TmuxTerminal {
  public:
   // Starts `PELIMORA_BINARY arguments` in a window of the given size.
@@ -60,6 +84,13 @@ class TmuxTerminal {
                                "modes-restored; echo \"[exit $status]\"; exec sleep 600";
     tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(columns) + " -y " +
          std::to_string(rows) + " " + shell_word("sh -c " + shell_word(script)));
+  }
+  // An interactive bash with job control in a window of the given size, its prompt "$ ".
+  struct InteractiveShell {};
+  TmuxTerminal(InteractiveShell, int columns, int rows) : socket_(temporary_path("tmux.sock")) {
+    tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " +
+         shell_word("env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"));
   }
   ~TmuxTerminal() {
     tmux("kill-server");
@@ -89,11 +120,16 @@ class TmuxTerminal {
   // Waits up to ten seconds until the screen satisfies the condition (the program draws at its
   // own pace); true when it did.
   bool wait_for(const std::function<bool(const std::string&)>& condition) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      if (condition(text())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (eventually([&] { return condition(text()); })) return true;
     ADD_FAILURE() << "the screen never came; it shows:\n" << text();
+    return false;
+  }
+  // Waits up to ten seconds until a tmux format about the pane has the value.
+  bool wait_for_pane(const std::string& format, const std::string& value) {
+    if (eventually([&] { return pane(format) == value; })) return true;
+    ADD_FAILURE() << format << " never became " << value << "; it is " << pane(format)
+                  << "; the screen shows:\n"
+                  << text();
     return false;
   }
   // Presses a key every 100 ms until the screen holds wanted (for a wait that drops the keys

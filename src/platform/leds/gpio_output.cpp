@@ -30,7 +30,10 @@ ChipHandle open_chip(const std::string& name) {
 
 std::string line_list(const GpioMode& mode) {
   std::string text;
-  for (const unsigned line : mode.lines) text += (text.empty() ? "" : ",") + std::to_string(line);
+  for (const unsigned line : mode.lines) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(line);
+  }
   return text;
 }
 

@@ -44,7 +44,7 @@ GpioMode parse_gpio(const std::string& text, std::string_view rest) {
     unsigned line = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), line);
     if (number.empty() || error != std::errc{} || end != number.data() + number.size()) {
-      refuse_gpio(text, "\"" + std::string(number) + "\" is not a line number");
+      refuse_gpio(text, std::string(1, '"').append(number).append("\" is not a line number"));
     }
     if (!seen.insert(line).second)
       refuse_gpio(text, "line " + std::to_string(line) + " is named twice");
@@ -63,9 +63,11 @@ LedMode parse_led_mode(const std::string& text) {
   if (view == "ppdev") return PpdevMode{};
   if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
   if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
+  if (view.starts_with("serial:") && view.size() > 7)
+    return SerialMode{std::string(view.substr(7))};
   throw SetupError("unknown --leds mode \"" + text +
-                   "\": use auto, board, ppdev, ppdev:DEVICE, ioport or "
-                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low]");
+                   "\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
+                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or serial:DEVICE");
 }
 
 }  // namespace pelimora::leds

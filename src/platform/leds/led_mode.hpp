@@ -28,7 +28,12 @@ struct GpioMode {
   friend bool operator==(const GpioMode&, const GpioMode&) = default;
 };
 
-using LedMode = std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode>;
+struct SerialMode {
+  std::string device;
+  friend bool operator==(const SerialMode&, const SerialMode&) = default;
+};
+
+using LedMode = std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode>;
 
 // Throws SetupError saying what a valid value looks like.
 LedMode parse_led_mode(const std::string& text);

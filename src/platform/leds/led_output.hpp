@@ -1,8 +1,10 @@
 #pragma once
-// Where LED bytes go besides the on-screen board: a parallel port, direct port I/O or GPIO lines.
+// Where LED bytes go besides the on-screen board: a parallel port, direct port I/O, GPIO lines or
+// a USB LED module on a serial port.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,12 +33,16 @@ class LedOutput {
   virtual void write(std::uint16_t port, std::uint8_t value) = 0;
   // What is in use, for the notice beside the board ("ppdev /dev/parport0", say).
   virtual std::string description() const = 0;
+  // The new description once a write has changed what is in use (auto choosing at its first
+  // write), else nothing.
+  virtual std::optional<std::string> take_new_description() { return std::nullopt; }
 };
 
 // Opens the output that a --leds value names ("auto", "board", "ppdev[:DEVICE]", "ioport",
-// "gpio:CHIP:L0,...,L7[:active-low]"). Returns nullptr for "board". "auto" always gives an
-// output, whose description says what it found; without a usable port at the address written
-// to, its write throws NoDeviceAtPort saying why, and the program goes on with the board.
+// "gpio:CHIP:L0,...,L7[:active-low]", "serial:DEVICE"). Returns nullptr for "board". "auto"
+// always gives an output, whose description says what it found; without a usable port at the
+// address written to it takes a USB LED module that said hello, and without one either its
+// write throws NoDeviceAtPort saying why, and the program goes on with the board.
 // Throws SetupError.
 std::unique_ptr<LedOutput> open_led_output(const std::string& mode);
 

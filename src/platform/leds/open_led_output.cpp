@@ -7,6 +7,8 @@
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/parport_discovery.hpp"
 #include "platform/leds/ppdev_output.hpp"
+#include "platform/leds/serial_fallback_output.hpp"
+#include "platform/leds/serial_output.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -45,7 +47,8 @@ std::unique_ptr<LedOutput> open_ppdev(const PpdevMode& mode) {
   return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), "ppdev");
 }
 
-// The parallel port if one can be used, else the board; the description says which and why.
+// The parallel port if one can be used, else a USB LED module, else the board; the description
+// says which and why.
 std::unique_ptr<LedOutput> open_auto() {
   PortsFound found = open_ports_by_address(false);
   for (const std::uint16_t address : {kFirstParallelPort, kSecondParallelPort}) {
@@ -53,7 +56,12 @@ std::unique_ptr<LedOutput> open_auto() {
       found.unusable.emplace(address, "no parallel port at " + std::to_string(address));
     }
   }
-  return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
+  auto parallel =
+      std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
+  std::vector<std::string> serial_devices = find_usb_serial_devices("/dev");
+  if (serial_devices.empty()) return parallel;
+  return std::make_unique<SerialFallbackOutput>(std::move(parallel), std::move(serial_devices),
+                                                SerialTimings{});
 }
 
 }  // namespace
@@ -67,6 +75,10 @@ std::unique_ptr<LedOutput> open_led_output(const std::string& mode) {
         if constexpr (std::is_same_v<Mode, PpdevMode>) return open_ppdev(parsed);
         if constexpr (std::is_same_v<Mode, IoportMode>) return std::make_unique<IoportOutput>();
         if constexpr (std::is_same_v<Mode, GpioMode>) return std::make_unique<GpioOutput>(parsed);
+        if constexpr (std::is_same_v<Mode, SerialMode>) {
+          return std::make_unique<SerialOutput>(open_serial_board(parsed.device, SerialTimings{}),
+                                                SerialTimings{});
+        }
       },
       parse_led_mode(mode));
 }

@@ -27,6 +27,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options);
 // Opens the LED log, the LED outputs and the printer as the options ask; throws on failure.
 HostSetup open_host_setup(const Options& options);
 
+// A standard descriptor that is closed at start would be taken by the first file the program
+// opens (the LED log, a device, a pipe of its own), which would then be read as the keys or
+// written as the screen: each one closed is opened on /dev/null first, so the program runs as
+// with input at its end or output thrown away.
+void open_closed_standard_descriptors();
+
 // Ends the process as the signal that ended the run would have.
 [[noreturn]] void die_by(int signal_number);
 

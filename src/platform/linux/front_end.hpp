@@ -68,6 +68,15 @@ class FrontEnd {
   // events and may ignore it.
   virtual void terminal_resized() = 0;
 
+  // --- job control (SIGTSTP, SIGCONT): for a front end on the terminal the run was started
+  // from; one that holds no terminal (a window) keeps these as they are.
+  // The process is about to stop: give the terminal back as at the end of the run.
+  virtual void release_terminal() {}
+  // The process was continued: take the terminal again, with everything redrawn, when the run is
+  // in the terminal's foreground; false when it is not (a job sent on with bg), and the terminal
+  // stays the shell's. The run's state and its pending keys are untouched.
+  virtual bool retake_terminal() { return true; }
+
   // --- keyboard
   // Takes in what has arrived without blocking, draws a frame that is due, and hands over the
   // next key event, if any.

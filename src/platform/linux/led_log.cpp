@@ -33,7 +33,8 @@ LedLog::~LedLog() {
   ::close(fd_);
 }
 
-void LedLog::append(std::int64_t elapsed_ns, std::uint8_t byte) {
+std::optional<std::string> LedLog::append(std::int64_t elapsed_ns, std::uint8_t byte) {
+  if (failed_) return std::nullopt;
   std::array<char, 48> line{};
   const std::int64_t micros = elapsed_ns / 1000;
   char* end = std::to_chars(line.data(), line.data() + 24, micros / 1000000).ptr;
@@ -42,16 +43,19 @@ void LedLog::append(std::int64_t elapsed_ns, std::uint8_t byte) {
   *end++ = ' ';
   end = std::to_chars(end, line.data() + line.size() - 1, byte).ptr;
   *end++ = '\n';
-  // One write per line: the line is in the file as soon as the LEDs change. A failing disk must
-  // not stop the lesson, so a short or failed write is not an error here.
+  // One write per line: the line is in the file as soon as the LEDs change.
   const auto length = static_cast<std::size_t>(end - line.data());
   std::size_t written = 0;
   while (written < length) {
     const ssize_t n = ::write(fd_, line.data() + written, length - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      failed_ = true;
+      return n < 0 ? std::strerror(errno) : "nothing written";
+    }
     written += static_cast<std::size_t>(n);
   }
+  return std::nullopt;
 }
 
 }  // namespace pelimora

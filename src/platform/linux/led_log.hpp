@@ -3,6 +3,7 @@
 // at once so that a teacher or a script can follow it while the program runs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pelimora {
@@ -15,10 +16,13 @@ class LedLog {
   LedLog(const LedLog&) = delete;
   LedLog& operator=(const LedLog&) = delete;
 
-  void append(std::int64_t elapsed_ns, std::uint8_t byte);
+  // Writes one line. A write that fails (a full disk, a FIFO whose reader has gone) ends the
+  // log: its reason is returned, once, and later lines are not written.
+  [[nodiscard]] std::optional<std::string> append(std::int64_t elapsed_ns, std::uint8_t byte);
 
  private:
   int fd_;
+  bool failed_ = false;
 };
 
 }  // namespace pelimora

@@ -19,6 +19,7 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
       printer_(std::move(setup.printer)),
       led_log_(std::move(setup.led_log)),
       front_end_(make_front_end(HostServices{clock_, signals_, light_meter_, notices_})) {
+  signals_.handle_job_control();
   // Shown with the first frame. Without a board nobody asked: it is not written out.
   if (front_end_->has_board()) {
     notices_.push_back(std::string(kLedNoticeStart) +
@@ -32,10 +33,27 @@ LinuxHost::~LinuxHost() {
 }
 
 void LinuxHost::check_signals() {
+  serve_job_control();
   if (const int signal_number = signals_.termination_signal(); signal_number != 0) {
     throw TerminationRequested{signal_number};
   }
   if (signals_.take_resize()) front_end_->terminal_resized();
+}
+
+void LinuxHost::serve_job_control() {
+  if (signals_.take_stop_request()) {
+    front_end_->release_terminal();
+    SignalHandling::stop_for_job_control();
+  }
+  if (!signals_.take_continued()) return;
+  // Continued in the background (bg), the process stops again as a background job that touches
+  // the terminal is stopped, until fg brings it to the foreground and continues it once more.
+  while (!front_end_->retake_terminal() && signals_.termination_signal() == 0) {
+    SignalHandling::stop_until_foreground();
+    signals_.wait_for_signal();
+    // The continuation that ended this stop is served here, by the next turn.
+    signals_.take_continued();
+  }
 }
 
 std::optional<KeyEvent> LinuxHost::poll_event() {
@@ -59,10 +77,13 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
   check_signals();
   const std::int64_t now = clock_.elapsed_ns();
   light_meter_.record(now, value);
-  if (led_log_) led_log_->append(now, value);
+  if (led_log_) {
+    if (const auto failure = led_log_->append(now, value)) add_notice("LED log: " + *failure);
+  }
   if (leds_) {
     try {
       leds_->write(port, value);
+      if (auto now_in_use = leds_->take_new_description()) set_led_notice(*now_in_use);
     } catch (const leds::NoDeviceAtPort& why) {
       leds_.reset();
       set_led_notice(std::string("the on-screen board (auto: ") + why.what() + ")");

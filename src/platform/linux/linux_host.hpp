@@ -57,6 +57,8 @@ class LinuxHost final : public Platform {
  private:
   // Signals first: a termination request unwinds the run from here.
   void check_signals();
+  // A stop and a continuation of the process (job control), served between two platform calls.
+  void serve_job_control();
   void printer_failed(const std::string& reason);
   // The notice of the LED output in use.
   void set_led_notice(const std::string& output);

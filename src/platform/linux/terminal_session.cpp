@@ -23,21 +23,26 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l
 }  // namespace
 
 TerminalSession::TerminalSession(int modes_fd, bool keys_from_terminal, int screen_fd)
-    : modes_fd_(modes_fd), screen_fd_(screen_fd) {
+    : modes_fd_(modes_fd), keys_from_terminal_(keys_from_terminal), screen_fd_(screen_fd) {
   if (::tcgetattr(modes_fd_, &saved_) != 0) {
     throw std::system_error(errno, std::generic_category(), "terminal modes");
   }
+  const termios raw = raw_modes();
+  ::tcsetattr(modes_fd_, TCSADRAIN, &raw);
+  if (screen_fd_ >= 0) write_all(screen_fd_, kEnter);
+}
+
+termios TerminalSession::raw_modes() const {
   termios raw = saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | INLCR | IGNCR | ISTRIP);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  if (keys_from_terminal) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  if (keys_from_terminal_) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   raw.c_cflag |= CS8;
   // Reads block for one byte; the input thread only reads after poll says a byte is there.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(modes_fd_, TCSADRAIN, &raw);
-  if (screen_fd_ >= 0) write_all(screen_fd_, kEnter);
+  return raw;
 }
 
 TerminalSession::~TerminalSession() {
@@ -67,11 +72,42 @@ std::pair<int, int> TerminalSession::size() const {
 
 void TerminalSession::leave() {
   if (left_) return;
+  if (!released_) give_back();
   left_ = true;
+}
+
+void TerminalSession::give_back() {
   if (screen_fd_ >= 0) write_all(screen_fd_, restore_bytes());
   // Flushing drops key events still unread (a release in the protocol just popped), which the
   // shell would otherwise show as stray text.
   ::tcsetattr(modes_fd_, TCSAFLUSH, &saved_);
+}
+
+void TerminalSession::release() {
+  if (!held()) return;
+  give_back();
+  released_ = true;
+}
+
+void TerminalSession::retake() {
+  if (left_) return;
+  if (released_) {
+    ::tcgetattr(modes_fd_, &saved_);
+  } else if (screen_fd_ >= 0) {
+    write_all(screen_fd_, restore_bytes());
+  }
+  released_ = false;
+  const termios raw = raw_modes();
+  ::tcsetattr(modes_fd_, TCSADRAIN, &raw);
+  if (screen_fd_ < 0) return;
+  write_all(screen_fd_, kEnter);
+  if (keyboard_flags_pushed_) write_all(screen_fd_, kPushKeyboardFlags);
+}
+
+bool TerminalSession::in_foreground() const {
+  // A terminal that has gone (hung up) is nobody's: waiting for it would wait for ever.
+  const pid_t foreground = ::tcgetpgrp(modes_fd_);
+  return foreground < 0 || foreground == ::getpgrp();
 }
 
 }  // namespace pelimora::linux_platform

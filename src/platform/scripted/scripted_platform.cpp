@@ -37,6 +37,11 @@ void ScriptedPlatform::type(std::string_view text) {
   for (const char c : text) when_waiting(character_key(static_cast<std::uint8_t>(c)));
 }
 
+void ScriptedPlatform::pass_time(std::int64_t duration_ns) {
+  now_ns_ += duration_ns;
+  release_due_events();
+}
+
 Cell ScriptedPlatform::cell(int row, int column) const {
   const bool on_screen = row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
   if (view_.cells == nullptr || !on_screen) return Cell{};

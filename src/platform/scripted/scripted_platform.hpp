@@ -46,6 +46,10 @@ class ScriptedPlatform final : public Platform {
   // Types a code page 437 text, one key per step ("\r" is Enter).
   void type(std::string_view text);
 
+  // Moves the clock on at once, as while the process is stopped (a job stopped and continued):
+  // the program sees the time gone at its next look at the clock.
+  void pass_time(std::int64_t duration_ns);
+
   void set_time_of_day(TimeOfDay time) { time_of_day_ = time; }
   void set_redirected(bool redirected) { redirected_ = redirected; }
 

@@ -15,9 +15,6 @@
 
 namespace pelimora::terminal {
 
-// A lone ESC is the Escape key when no byte follows within this time.
-inline constexpr int kEscapeTimeoutMs = 50;
-
 struct SequenceParameters;
 struct TextKey;
 
@@ -34,7 +31,7 @@ class KeyDecoder {
   void feed(std::string_view bytes, DecodedInput& out);
   // A lone ESC or a partial sequence is pending.
   bool awaiting_more() const;
-  // No byte came within kEscapeTimeoutMs: what is pending is taken as typed.
+  // No byte came in time (EscapeTiming): what is pending is taken as typed.
   void timeout(DecodedInput& out);
 
  private:

@@ -11,10 +11,11 @@
 namespace pelimora::terminal {
 namespace {
 
-constexpr int kRowsForBoardBelow = kScreenRows + 2;
-constexpr int kColumnsForBoardRight = kScreenColumns + 16;
 constexpr int kBoardWidth = 15;  // eight LEDs with a blank between each two
 constexpr std::string_view kBitNumbers = "7 6 5 4 3 2 1 0";
+// In one row each LED follows its bit number: "7● 6○ ...".
+constexpr int kRowBoardWidth = 23;
+constexpr std::string_view kRowBitNumbers = "7  6  5  4  3  2  1  0";
 constexpr char32_t kLitGlyph = U'●';
 constexpr char32_t kUnlitGlyph = U'○';
 constexpr Pen kLabelPen{pc_foreground(7), 0, false};
@@ -59,7 +60,15 @@ BoardPlacement place_board(int terminal_rows, int terminal_columns) {
     placement.led_column = kScreenColumns + 2;
     placement.notice_row = 4;
     placement.notice_column = placement.led_column;
-    placement.notice_rows = kScreenRows - placement.notice_row + 1;
+    placement.notice_rows = std::min(terminal_rows, kScreenRows) - placement.notice_row + 1;
+    placement.notice_width = terminal_columns - placement.notice_column + 1;
+  } else if (terminal_rows == kScreenRows + 1) {
+    placement.where = BoardPlacement::Where::Row;
+    placement.led_row = kScreenRows + 1;
+    placement.led_column = 1;
+    placement.notice_row = kScreenRows + 1;
+    placement.notice_column = kRowBoardWidth + 4;
+    placement.notice_rows = 1;
     placement.notice_width = terminal_columns - placement.notice_column + 1;
   }
   return placement;
@@ -98,7 +107,9 @@ std::string board_title(const std::optional<std::array<float, 8>>& brightness,
 
 void LedBoard::draw_led(const BoardPlacement& placement, int led, int level,
                         TerminalWriter& writer) const {
-  writer.cursor.move_to(placement.led_row, placement.led_column + 2 * (7 - led), writer.out);
+  const int column =
+      placement.where == BoardPlacement::Where::Row ? 3 * (7 - led) + 1 : 2 * (7 - led);
+  writer.cursor.move_to(placement.led_row, placement.led_column + column, writer.out);
   writer.pen.set(led_pen(level, depth_), writer.out);
   writer.glyph(depth_ == ColorDepth::Basic && level == 0 ? kUnlitGlyph : kLitGlyph);
 }
@@ -117,8 +128,13 @@ std::vector<std::string> LedBoard::draw(const BoardPlacement& placement,
   const bool full = !drawn_ || drawn_->placement != placement;
   if (full) {
     drawn_ = Drawn{placement, {}, {}};
-    writer.text(placement.led_row, placement.led_column, kLabelPen, "", kBoardWidth);
-    writer.text(placement.led_row + 1, placement.led_column, kLabelPen, kBitNumbers, kBoardWidth);
+    if (placement.where == BoardPlacement::Where::Row) {
+      writer.text(placement.led_row, placement.led_column, kLabelPen, kRowBitNumbers,
+                  kRowBoardWidth);
+    } else {
+      writer.text(placement.led_row, placement.led_column, kLabelPen, "", kBoardWidth);
+      writer.text(placement.led_row + 1, placement.led_column, kLabelPen, kBitNumbers, kBoardWidth);
+    }
   }
   for (int led = 0; led < 8; ++led) {
     const auto index = static_cast<std::size_t>(led);

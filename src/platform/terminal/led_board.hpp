@@ -1,7 +1,8 @@
 #pragma once
 // The module's eight LEDs drawn beside the 80x25 screen, LED 7 on the left as in the byte read,
-// their bit numbers below them, and the program's notices beside them. With no room on the
-// terminal the LEDs go into its title.
+// their bit numbers below them, and the program's notices beside them. With one row to spare
+// the LEDs stand in it, each after its bit number; with no room on the terminal they go into
+// its title.
 
 #include <array>
 #include <optional>
@@ -12,15 +13,22 @@
 
 namespace pelimora::terminal {
 
+// The terminal sizes that show the whole board: two rows below the screen, or 16 columns beside
+// it.
+inline constexpr int kRowsForBoardBelow = 27;
+inline constexpr int kColumnsForBoardRight = 96;
+
 struct BoardPlacement {
-  enum class Where { Below, Right, Title };
+  enum class Where { Below, Right, Row, Title };
   Where where = Where::Title;
   int led_row = 0, led_column = 0;  // the LEDs; their bit numbers on the row below
   int notice_row = 0, notice_column = 0, notice_rows = 0, notice_width = 0;
   friend bool operator==(const BoardPlacement&, const BoardPlacement&) = default;
 };
 
-// Below the screen from 27 rows, else to its right from 96 columns, else in the title.
+// Below the screen from 27 rows, else to its right from 96 columns, else in row 26 when there
+// is one, else in the title. The screen takes the terminal's first 25 rows (24 on a terminal one
+// row short).
 BoardPlacement place_board(int terminal_rows, int terminal_columns);
 
 // How lit an LED looks, in the steps that the colour depth can show (0 = unlit).

@@ -1,6 +1,9 @@
 #include "platform/terminal/renderer.hpp"
 
 #include <algorithm>
+#include <string_view>
+
+#include "platform/shared/utf8.hpp"
 
 namespace pelimora::terminal {
 namespace {
@@ -15,6 +18,27 @@ constexpr std::string_view kUnderlineCursor = "\x1b[4 q";
 constexpr std::string_view kBlockCursor = "\x1b[2 q";
 // Unchanged cells between two changed ones are sent again when that is shorter than a move.
 constexpr int kLongestRewrittenGap = 3;
+
+// The smallest terminal that shows the screen: one row short of it, as terminals often open at
+// 80x24. The program never writes row 25 but for the Ctrl+T key legend, which then goes into
+// the title.
+constexpr int kFewestRows = kScreenRows - 1;
+
+// What the sizes allow, told with the first notices.
+constexpr std::string_view kOneRowShort =
+    "terminal one row short of 80x25: row 25 goes into the title";
+constexpr std::string_view kBoardNeeds = "the LED board needs 80x27, or 96 columns";
+
+// The text of a row for the title: its glyphs, runs of blanks as one.
+std::string title_text_of(const std::array<pelimora::Cell, kScreenColumns>& row) {
+  std::string text;
+  for (const pelimora::Cell& cell : row) {
+    if (cell.character == ' ' && (text.empty() || text.back() == ' ')) continue;
+    text += shared::utf8_of_cp437(cell.character);
+  }
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
 
 void append_frame(const std::string& body, std::string& out) {
   if (body.empty()) return;
@@ -33,10 +57,12 @@ void Renderer::resize(int rows, int columns) {
   cursor_.set_terminal_size(rows, columns);
   full_redraw_ = true;
   small_notice_shown_ = false;
+  // The terminal may have been another program's meanwhile (a stopped job): its title too.
+  title_.reset();
 }
 
 void Renderer::render(const Frame& frame, std::string& out) {
-  if (rows_ < kScreenRows || columns_ < kScreenColumns) {
+  if (rows_ < kFewestRows || columns_ < kScreenColumns) {
     render_small_terminal(frame, out);
   } else {
     render_picture(frame, out);
@@ -48,11 +74,12 @@ void Renderer::render_small_terminal(const Frame& frame, std::string& out) {
   if (!small_notice_shown_) {
     clear_terminal(body);
     body += kHideCursor;
-    body += "\x1b[Hpelimora needs a terminal of at least 80x25 (now ";
+    body += "\x1b[Hpelimora needs a terminal of at least 80x24 (now ";
     append_decimal(columns_, body);
     body += 'x';
     append_decimal(rows_, body);
-    body += ')';
+    body += ")\x1b[2H";
+    body += kBoardNeeds;
     small_notice_shown_ = true;
     cursor_shape_ = pelimora::CursorShape::Hidden;
     cursor_.forget();
@@ -68,17 +95,31 @@ void Renderer::render_picture(const Frame& frame, std::string& out) {
     clear_terminal(body);
     full_redraw_ = false;
   }
-  if (frame.cells != nullptr) draw_cells(*frame.cells, writer);
+  const int shown_rows = std::min(rows_, kScreenRows);
+  if (frame.cells != nullptr) draw_cells(*frame.cells, shown_rows, writer);
 
   const BoardPlacement placement = place_board(rows_, columns_);
-  if (placement.where == BoardPlacement::Where::Title) {
-    set_title(board_title(frame.led_brightness, frame.notices), body);
-  } else {
-    set_title(board_title(std::nullopt,
-                          board_.draw(placement, frame.led_brightness, frame.notices, writer)),
-              body);
+  std::vector<std::string> notices;
+  if (shown_rows < kScreenRows) notices.emplace_back(kOneRowShort);
+  if (placement.where == BoardPlacement::Where::Title) notices.emplace_back(kBoardNeeds);
+  notices.insert(notices.end(), frame.notices.begin(), frame.notices.end());
+  // The title holds row 25 when the terminal has no room for it, and the notices that found
+  // none beside the board.
+  std::vector<std::string> in_title;
+  if (shown_rows < kScreenRows && frame.cells != nullptr) {
+    std::string legend = title_text_of(frame.cells->back());
+    if (!legend.empty()) in_title.push_back(std::move(legend));
   }
-  show_cursor(frame, writer);
+  if (placement.where == BoardPlacement::Where::Title) {
+    in_title.insert(in_title.end(), notices.begin(), notices.end());
+    set_title(board_title(frame.led_brightness, in_title), body);
+  } else {
+    const std::vector<std::string> no_room =
+        board_.draw(placement, frame.led_brightness, notices, writer);
+    in_title.insert(in_title.end(), no_room.begin(), no_room.end());
+    set_title(board_title(std::nullopt, in_title), body);
+  }
+  show_cursor(frame, shown_rows, writer);
   append_frame(body, out);
 }
 
@@ -91,8 +132,8 @@ void Renderer::clear_terminal(std::string& out) {
   cursor_shape_.reset();
 }
 
-void Renderer::draw_cells(const pelimora::CellGrid& cells, TerminalWriter& writer) {
-  for (int row = 1; row <= kScreenRows; ++row) draw_row(cells, row, writer);
+void Renderer::draw_cells(const pelimora::CellGrid& cells, int rows, TerminalWriter& writer) {
+  for (int row = 1; row <= rows; ++row) draw_row(cells, row, writer);
   shown_ = cells;
 }
 
@@ -122,13 +163,13 @@ void Renderer::draw_row(const pelimora::CellGrid& cells, int row, TerminalWriter
   }
 }
 
-void Renderer::show_cursor(const Frame& frame, TerminalWriter& writer) {
+void Renderer::show_cursor(const Frame& frame, int rows, TerminalWriter& writer) {
   if (frame.cursor == pelimora::CursorShape::Hidden) {
     if (cursor_shape_ != pelimora::CursorShape::Hidden) writer.out += kHideCursor;
     cursor_shape_ = pelimora::CursorShape::Hidden;
     return;
   }
-  writer.cursor.move_to(std::clamp(frame.cursor_row, 1, kScreenRows),
+  writer.cursor.move_to(std::clamp(frame.cursor_row, 1, rows),
                         std::clamp(frame.cursor_column, 1, kScreenColumns), writer.out);
   if (cursor_shape_ == frame.cursor) return;
   writer.out += frame.cursor == pelimora::CursorShape::Insert ? kBlockCursor : kUnderlineCursor;

@@ -1,5 +1,6 @@
 #pragma once
-// The console's picture as terminal output: the 80x25 cells at the terminal's top-left corner,
+// The console's picture as terminal output: the 80x25 cells at the terminal's top-left corner
+// (rows 1 to 24 on a terminal one row short, row 25 going into the title),
 // the cursor, the LED board and the notices, sent by difference from the last frame. A frame
 // goes from here through the terminal writer (cells, cursor, pens) and the LED board.
 
@@ -29,7 +30,7 @@ class Renderer {
   void resize(int rows, int columns);
   // Appends the bytes that take the terminal from the last rendered frame to this one (only
   // changed cells, minimal SGR changes, cursor and its shape, board, title when no room,
-  // the small-terminal notice below 80x25). Appends nothing when nothing changed.
+  // the small-terminal notice below 80x24). Appends nothing when nothing changed.
   void render(const Frame& frame, std::string& out);
 
  private:
@@ -37,9 +38,11 @@ class Renderer {
   void clear_terminal(std::string& out);
   void render_small_terminal(const Frame& frame, std::string& out);
   void render_picture(const Frame& frame, std::string& out);
-  void draw_cells(const pelimora::CellGrid& cells, TerminalWriter& writer);
+  // Rows 1 to rows of the screen.
+  void draw_cells(const pelimora::CellGrid& cells, int rows, TerminalWriter& writer);
   void draw_row(const pelimora::CellGrid& cells, int row, TerminalWriter& writer);
-  void show_cursor(const Frame& frame, TerminalWriter& writer);
+  // The cursor, kept on the first rows of the screen.
+  void show_cursor(const Frame& frame, int rows, TerminalWriter& writer);
   void set_title(std::string title, std::string& out);
 
   int rows_ = kScreenRows;

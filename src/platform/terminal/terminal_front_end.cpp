@@ -51,11 +51,9 @@ TerminalFrontEnd::TerminalFrontEnd(const linux_platform::HostServices& host,
           open_session(setup.input_fd, setup.output_fd, keys_from_terminal_, screen_on_terminal_)),
       reader_(setup.input_fd),
       decoder_(keys_from_terminal_ ? Decoder(KeyDecoder{}) : Decoder(PipedInputDecoder{})),
+      escape_timing_(setup.escape_delay_ms),
       keys_(!keys_from_terminal_) {
-  if (session_) {
-    host_.signals.set_emergency_restore(screen_on_terminal_ ? output_fd_ : setup.input_fd,
-                                        &session_->saved_modes(), session_->restore_bytes());
-  }
+  set_emergency_restore();
   if (screen_on_terminal_) {
     renderer_.emplace(setup.color_depth);
     const auto [rows, columns] = session_->size();
@@ -69,10 +67,13 @@ TerminalFrontEnd::TerminalFrontEnd(const linux_platform::HostServices& host,
 TerminalFrontEnd::~TerminalFrontEnd() {
   if (screen_on_terminal_) {
     host_.signals.set_emergency_restore(-1, nullptr, {});
+    // A run ended while stopped or in the background gave the terminal back already, and the
+    // shell is drawing on it: nothing more is written there.
+    const bool held = session_->held();
     session_->leave();
     // The program's ending leaves its screen as it is: it stays readable above
     // the prompt.
-    if (view_.cells != nullptr) write_all(output_fd_, screen_dump(cells_));
+    if (held && view_.cells != nullptr) write_all(output_fd_, screen_dump(cells_));
   } else {
     flush();
   }
@@ -90,9 +91,36 @@ void TerminalFrontEnd::start_keyboard_protocol() {
   }
   if (keyboard_protocol_answered_) {
     session_->push_keyboard_flags();
-    host_.signals.set_emergency_restore(output_fd_, &session_->saved_modes(),
-                                        session_->restore_bytes());
+    escape_timing_.set_unambiguous();
+    set_emergency_restore();
   }
+}
+
+void TerminalFrontEnd::set_emergency_restore() {
+  if (!session_) return;
+  if (!session_->held()) {
+    host_.signals.set_emergency_restore(-1, nullptr, {});
+    return;
+  }
+  host_.signals.set_emergency_restore(session_->terminal_fd(), &session_->saved_modes(),
+                                      session_->restore_bytes());
+}
+
+void TerminalFrontEnd::release_terminal() {
+  if (!session_) return;
+  flush();
+  session_->release();
+  set_emergency_restore();
+}
+
+bool TerminalFrontEnd::retake_terminal() {
+  if (!session_) return true;
+  if (!session_->in_foreground()) return false;
+  session_->retake();
+  set_emergency_restore();
+  // The terminal was the shell's meanwhile, and may have changed its size: everything again.
+  terminal_resized();
+  return true;
 }
 
 void TerminalFrontEnd::terminal_resized() {
@@ -109,14 +137,12 @@ void TerminalFrontEnd::take_input(std::int64_t now_ns) {
     input_ended_ = reader_.take(bytes) || input_ended_;
     if (!bytes.empty()) {
       std::visit([&](auto& decoder) { decoder.feed(bytes, decoded); }, decoder_);
-      last_byte_ns_ = now_ns;
+      escape_timing_.bytes_received(now_ns);
     }
   }
   if (auto* keys = std::get_if<KeyDecoder>(&decoder_); keys && keys->awaiting_more()) {
     // A lone Escape is the Escape key once nothing has followed it in time.
-    if (input_ended_ || (last_byte_ns_ && now_ns - *last_byte_ns_ >= kEscapeTimeoutMs * kNsPerMs)) {
-      keys->timeout(decoded);
-    }
+    if (input_ended_ || escape_timing_.due(true, now_ns)) keys->timeout(decoded);
   }
   take_decoded(decoded);
 }
@@ -130,8 +156,7 @@ void TerminalFrontEnd::take_decoded(DecodedInput& decoded) {
 
 std::optional<std::int64_t> TerminalFrontEnd::escape_deadline() const {
   const auto* keys = std::get_if<KeyDecoder>(&decoder_);
-  if (keys == nullptr || !keys->awaiting_more() || !last_byte_ns_) return std::nullopt;
-  return *last_byte_ns_ + kEscapeTimeoutMs * kNsPerMs;
+  return escape_timing_.deadline(keys != nullptr && keys->awaiting_more());
 }
 
 std::optional<KeyEvent> TerminalFrontEnd::poll_key() {
@@ -142,6 +167,7 @@ std::optional<KeyEvent> TerminalFrontEnd::poll_key() {
 }
 
 std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> deadline_ns) {
+  if (output_gone_) return WaitOutcome::InputEnded;
   take_input(now());
   if (keys_.ready_for_wait()) return WaitOutcome::Ready;
   for (;;) {
@@ -216,7 +242,9 @@ void TerminalFrontEnd::draw(std::int64_t now_ns) {
 }
 
 void TerminalFrontEnd::flush() {
-  write_all(output_fd_, output_);
+  // Redirected output that nobody reads any more (a pipe whose reader quit, a full disk) ends
+  // the run as the end of the input does. A terminal that goes away sends SIGHUP.
+  if (!write_all(output_fd_, output_) && !screen_on_terminal_) output_gone_ = true;
   output_.clear();
 }
 
@@ -227,7 +255,7 @@ void TerminalFrontEnd::bell() {
 }
 
 void TerminalFrontEnd::transcript_glyph(std::uint8_t code) {
-  if (screen_on_terminal_) return;
+  if (screen_on_terminal_ || output_gone_) return;
   output_ += shared::utf8_of_cp437(code);
   if (output_.size() >= kTranscriptFlushSize) flush();
 }

@@ -14,6 +14,7 @@
 #include "platform/linux/input_reader.hpp"
 #include "platform/linux/key_queue.hpp"
 #include "platform/linux/terminal_session.hpp"
+#include "platform/terminal/escape_timing.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/renderer.hpp"
 
@@ -27,6 +28,7 @@ struct TerminalSetup {
   int input_fd = 0;
   int output_fd = 1;
   ColorDepth color_depth = ColorDepth::Basic;
+  std::int64_t escape_delay_ms = kDefaultEscapeDelayMs;
 };
 
 class TerminalFrontEnd final : public linux_platform::FrontEnd {
@@ -47,15 +49,19 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   void transcript_glyph(std::uint8_t code) override;
   void transcript_line_break() override;
   void terminal_resized() override;
+  void release_terminal() override;
+  bool retake_terminal() override;
   std::optional<KeyEvent> poll_key() override;
   std::optional<WaitOutcome> wait(std::optional<std::int64_t> deadline_ns) override;
-  bool input_ended() const override { return input_ended_ && keys_.empty(); }
+  bool input_ended() const override { return output_gone_ || (input_ended_ && keys_.empty()); }
 
  private:
   using Decoder = std::variant<KeyDecoder, PipedInputDecoder>;
 
   std::int64_t now() const { return host_.clock.elapsed_ns(); }
   void start_keyboard_protocol();
+  // What a crash or a second termination signal restores while the terminal is held.
+  void set_emergency_restore();
   void take_input(std::int64_t now_ns);
   void take_decoded(DecodedInput& decoded);
   std::optional<std::int64_t> escape_deadline() const;
@@ -73,8 +79,9 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   std::optional<linux_platform::TerminalSession> session_;
   linux_platform::InputReader reader_;
   Decoder decoder_;
-  std::optional<std::int64_t> last_byte_ns_;
+  EscapeTiming escape_timing_;
   bool input_ended_ = false;
+  bool output_gone_ = false;
   bool keyboard_protocol_answered_ = false;
   bool attributes_answered_ = false;
   linux_platform::KeyQueue keys_;

@@ -1,0 +1,54 @@
+#include "platform/leds/serial_fallback_output.hpp"
+
+#include <utility>
+
+namespace pelimora::leds {
+
+SerialFallbackOutput::SerialFallbackOutput(std::unique_ptr<LedOutput> parallel,
+                                           std::vector<std::string> devices,
+                                           const SerialTimings& timings)
+    : parallel_(std::move(parallel)), timings_(timings) {
+  discovery_.emplace(std::move(devices), timings_);
+}
+
+void SerialFallbackOutput::write(std::uint16_t port, std::uint8_t value) {
+  if (serial_) return serial_->write(port, value);
+  if (chosen_) return parallel_->write(port, value);
+  try {
+    parallel_->write(port, value);
+  } catch (const NoDeviceAtPort& no_port) {
+    SerialDiscovery::Found found = discovery_->take();
+    discovery_.reset();
+    chosen_ = true;
+    if (!found.board) {
+      throw NoDeviceAtPort(std::string(no_port.what()) + "; " + found.why_none);
+    }
+    serial_ = std::make_unique<SerialOutput>(std::move(*found.board), timings_);
+    description_changed_ = true;
+    return serial_->write(port, value);
+  }
+  // The parallel port took it: the boards found are let go.
+  discovery_.reset();
+  chosen_ = true;
+  description_changed_ = true;
+}
+
+std::string SerialFallbackOutput::description() const {
+  if (serial_) return "auto: " + serial_->description();
+  const std::string parallel = parallel_->description();
+  if (chosen_) return parallel;
+  std::string devices;
+  for (const std::string& device : discovery_->devices()) {
+    devices += (devices.empty() ? "" : ", ") + device;
+  }
+  // The parallel output's text starts with "auto: ".
+  return "auto: listening for LED firmware on " + devices + " (" +
+         parallel.substr(parallel.find(' ') + 1) + ")";
+}
+
+std::optional<std::string> SerialFallbackOutput::take_new_description() {
+  if (!std::exchange(description_changed_, false)) return std::nullopt;
+  return description();
+}
+
+}  // namespace pelimora::leds

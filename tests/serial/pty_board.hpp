@@ -1,0 +1,63 @@
+#pragma once
+// The simulated LED module on a pseudo-terminal, as a program sees a USB board: its serial line
+// is the pty, opening the pty resets the board (as DTR does), and the simulation runs on a thread
+// paced to real time, so that the line carries about 11 500 bytes a second as a real one does.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty.hpp"
+#include "simulated_board.hpp"
+
+namespace pelimora::serial_test {
+
+class PtyBoard {
+ public:
+  explicit PtyBoard(const std::string& elf_path);
+  ~PtyBoard();
+  PtyBoard(const PtyBoard&) = delete;
+  PtyBoard& operator=(const PtyBoard&) = delete;
+
+  // The device to name with --leds serial:DEVICE.
+  const std::string& path() const { return pty_.path(); }
+
+  struct Sample {
+    std::uint8_t pins;
+    std::chrono::steady_clock::time_point at;  // in real time
+  };
+  // The pins at each LED write the firmware obeyed since its last reset and hello.
+  std::vector<Sample> samples();
+  // Waits (real time, at most `timeout`) until the samples satisfy `done`; true when they did.
+  bool wait_for(const std::function<bool(const std::vector<Sample>&)>& done,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Unplugs the board: its end of the line is closed.
+  void unplug();
+  // How far the simulation fell behind real time at worst (it is never ahead).
+  std::chrono::nanoseconds worst_lag();
+
+ private:
+  void run();
+  void pace(std::int64_t skipped_ns);
+  void start_after_reset();
+
+  SimulatedBoard board_;
+  Pty pty_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Sample> samples_;
+  bool said_hello_ = false;
+  bool stop_ = false;
+  bool unplug_ = false;
+  std::chrono::nanoseconds worst_lag_{0};
+  bool input_waiting_ = false;  // bytes came while the simulated CPU slept (simulation thread only)
+  std::chrono::steady_clock::time_point started_;  // real time of the board's last reset
+  std::thread thread_;
+};
+
+}  // namespace pelimora::serial_test
