@@ -35,6 +35,7 @@ class WindowApp {
   WindowApp& operator=(const WindowApp&) = delete;
 
   WindowChannel& channel() { return channel_; }
+  int refresh_hz() const { return display_.refresh_hz(); }
 
   // Runs `run` on a thread of its own and serves the window until it returns; then rethrows
   // whatever it threw.

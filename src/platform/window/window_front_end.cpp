@@ -1,8 +1,11 @@
 #include "platform/window/window_front_end.hpp"
 
+#include <algorithm>
+
 namespace pelimora::window {
-WindowFrontEnd::WindowFrontEnd(const linux_platform::HostServices& host, WindowChannel& channel)
-    : host_(host), channel_(channel) {}
+WindowFrontEnd::WindowFrontEnd(const linux_platform::HostServices& host, WindowChannel& channel,
+                               int refresh_hz)
+    : host_(host), channel_(channel), pacing_(1'000'000'000 / std::max(1, refresh_hz)) {}
 
 void WindowFrontEnd::show(const ScreenView& view) {
   if (view.cells == nullptr) return;

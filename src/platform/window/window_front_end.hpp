@@ -14,7 +14,8 @@ namespace pelimora::window {
 
 class WindowFrontEnd final : public linux_platform::FrontEnd {
  public:
-  WindowFrontEnd(const linux_platform::HostServices& host, WindowChannel& channel);
+  // refresh_hz: the display's rate, the most frames a second worth handing over.
+  WindowFrontEnd(const linux_platform::HostServices& host, WindowChannel& channel, int refresh_hz);
 
   bool redirected() const override { return false; }
   bool has_board() const override { return true; }

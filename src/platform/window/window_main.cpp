@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         std::make_unique<pelimora::window::WindowApp>(*font, environment("PELIMORA_WINDOW_TIMING"));
     platform = std::make_unique<linux_platform::LinuxHost>(
         std::move(setup), [&](const linux_platform::HostServices& host) {
-          return std::make_unique<pelimora::window::WindowFrontEnd>(host, window->channel());
+          return std::make_unique<pelimora::window::WindowFrontEnd>(host, window->channel(),
+                                                                    window->refresh_hz());
         });
   } catch (const std::exception& error) {
     return setup_failed(error.what());
