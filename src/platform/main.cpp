@@ -17,7 +17,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/run_program.hpp"
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
@@ -94,12 +93,7 @@ int main(int argc, char** argv) {
     return linux_platform::kSetupError;
   }
 
-  int terminated_by = 0;
-  try {
-    pelimora::run_program(*platform);
-  } catch (const linux_platform::TerminationRequested& request) {
-    terminated_by = request.signal_number;
-  }
+  const int terminated_by = linux_platform::run_to_the_end(*platform);
   platform.reset();
   if (terminated_by != 0) linux_platform::die_by(terminated_by);
   return EXIT_SUCCESS;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/run_program.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
@@ -137,6 +138,15 @@ void open_closed_standard_descriptors() {
     // open takes the lowest free number: this one.
     if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
   }
+}
+
+int run_to_the_end(LinuxHost& platform) {
+  try {
+    run_program(platform);
+  } catch (const TerminationRequested& request) {
+    return request.signal_number;
+  }
+  return 0;
 }
 
 void die_by(int signal_number) {

@@ -33,6 +33,9 @@ HostSetup open_host_setup(const Options& options);
 // with input at its end or output thrown away.
 void open_closed_standard_descriptors();
 
+// Runs the program on the platform to its end; the termination signal that ended it, or 0.
+int run_to_the_end(LinuxHost& platform);
+
 // Ends the process as the signal that ended the run would have.
 [[noreturn]] void die_by(int signal_number);
 

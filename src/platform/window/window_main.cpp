@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "app/run_program.hpp"
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/pixels/console_font.hpp"
@@ -63,11 +62,7 @@ int main(int argc, char** argv) {
 
   int terminated_by = 0;
   window->serve([&] {
-    try {
-      pelimora::run_program(*platform);
-    } catch (const linux_platform::TerminationRequested& request) {
-      terminated_by = request.signal_number;
-    }
+    terminated_by = linux_platform::run_to_the_end(*platform);
     // Devices released, as at every way out, before the window goes.
     platform.reset();
   });
