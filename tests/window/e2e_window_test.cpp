@@ -35,7 +35,10 @@ bool wait_for_log(const std::string& path, const std::function<bool(const std::s
 
 TEST(WindowEndToEnd, StartUpQuestionInItsColoursThenTheMenuAndBack) {
   WindowRun run({"--leds=board"});
-  ASSERT_TRUE(run.wait_for_text("pour IBM & Goupil"));
+  // The whole question: its lines may come in more than one frame.
+  ASSERT_TRUE(run.wait_for([](const ReadScreen& s) {
+    return s.shows("pour IBM & Goupil") && s.row_text(3).starts_with("?");
+  }));
   const ReadScreen start = run.screen();
   EXPECT_EQ(start.row_text(1), "Donnez l'adresse du port parallèle de l'ordinateur (en décimal)");
   EXPECT_EQ(start.cell(1, 1).foreground, 7);
