@@ -67,9 +67,9 @@ function onKey(event, pressed) {
 }
 
 // A key the page's buttons stand for: pressed and let go.
-function tap(code, modifiers) {
-  sendKey(true, code, 0, modifiers);
-  sendKey(false, code, 0, modifiers);
+function tap(code, modifiers, text = 0) {
+  sendKey(true, code, text, modifiers);
+  sendKey(false, code, text, modifiers);
   consoleArea.focus();
 }
 
@@ -249,7 +249,7 @@ function wire() {
   $('pause').onclick = () => tap('Pause', 0);
   $('echo').onclick = () => tap('PrintScreen', kCtrl);
   $('break').onclick = () => tap('Pause', kCtrl);
-  $('legend').onclick = () => tap('KeyT', kCtrl);
+  $('legend').onclick = () => tap('KeyT', kCtrl, 't'.codePointAt(0));
   $('full-screen').onclick = async () => {
     try {
       await $('machine').requestFullscreen();

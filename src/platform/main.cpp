@@ -1,145 +1,29 @@
 // The pelimora program: reads its options, opens the LED outputs, the printer and the
-// terminal, then runs the program on them.
+// terminal, then runs the program on them. With --window it becomes pelimora-window, the
+// window front end, which is a program of its own so that a run in the terminal loads no SDL,
+// X or audio library.
 
-#include <fcntl.h>
-#include <getopt.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-#include "app/run_program.hpp"
-#include "platform/leds/led_output.hpp"
-#include "platform/linux/led_log.hpp"
+#include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
-#include "platform/printer/printer.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kSetupError = 1;
-
-constexpr const char* kUsage =
-    "Usage: pelimora [OPTION]...\n"
-    "Teaching program for the PELIMORA module: eight LEDs on the PC's parallel "
-    "port.\n"
-    "\n"
-    "Options:\n"
-    "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
-    "                      auto (default)   the parallel port at the address "
-    "typed at start\n"
-    "                                       if it is usable, else a USB LED module\n"
-    "                                       (ttyACM*, ttyUSB*: opening resets such\n"
-    "                                       boards) that answers, else the board\n"
-    "                      board            the on-screen board alone\n"
-    "                      ppdev[:DEVICE]   a parallel port through ppdev "
-    "(/dev/parport0)\n"
-    "                      ioport           the port address typed at start, "
-    "written directly\n"
-    "                      gpio:CHIP:L0,...,L7[:active-low]\n"
-    "                                       eight GPIO lines, LED 0 first\n"
-    "                      serial:DEVICE    a USB LED module with pelimora's firmware\n"
-    "                                       (/dev/ttyACM0; group dialout; pelimora-flash-leds)\n"
-    "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
-    "                    \"<seconds since start, 6 decimals> <byte 0 to "
-    "255>\"\n"
-    "  --printer=DEST    the printer of the printer echo (a CUPS destination "
-    "or an ipp:// URI);\n"
-    "                    default: the system's default printer\n"
-    "  -h, --help        show this help and exit\n"
-    "  -V, --version     show the version and exit\n"
-    "\n"
-    "Keys that terminals often cannot send:\n"
-    "  Alt+P   pause (Ctrl+Num Lock); the next ordinary key goes on\n"
-    "  Alt+E   printer echo on or off (Ctrl+Print Screen)\n"
-    "  Alt+B   break (Ctrl+Break); Ctrl+C also breaks an input line\n"
-    "\n"
-    "With standard input not a terminal, its characters are the keys (a line "
-    "feed is Enter);\n"
-    "with standard output not a terminal, the output is plain UTF-8 text.\n"
-    "\n"
-    "Terminal sizes: 80x25 shows the whole screen; at 80x24 row 25 (the Ctrl+T key legend)\n"
-    "goes into the terminal's title; the LED board needs 80x27 or 96 columns, 80x26 shows\n"
-    "the LEDs with their bit numbers in row 26, and with less the LEDs go into the title.\n"
-    "\n"
-    "Environment:\n"
-    "  TERM       the terminal's type; unset or \"dumb\", the screen cannot be drawn on the\n"
-    "             terminal (exit status 1)\n"
-    "  COLORTERM  \"truecolor\" or \"24bit\": the LEDs' light in RGB colours\n"
-    "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
-    "             sequence before it is the Escape key (0 to 10000; default 100)\n";
-
-struct Options {
-  std::string leds = "auto";
-  std::optional<std::string> led_log;
-  std::optional<std::string> printer;
-};
-
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "pelimora: %s\nTry 'pelimora --help' for more information.\n",
-               message.c_str());
-  return kUsageError;
-}
-
-// Parses the options; returns an exit status when the program must end at once.
-std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  enum : int { kHelp = 'h', kVersion = 'V', kLeds = 1, kLedLog, kPrinter };
-  const option long_options[] = {{"help", no_argument, nullptr, kHelp},
-                                 {"version", no_argument, nullptr, kVersion},
-                                 {"leds", required_argument, nullptr, kLeds},
-                                 {"led-log", required_argument, nullptr, kLedLog},
-                                 {"printer", required_argument, nullptr, kPrinter},
-                                 {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  for (;;) {
-    // The leading colon tells a missing argument apart from an unknown option.
-    const int choice = getopt_long(argc, argv, ":hV", long_options, nullptr);
-    switch (choice) {
-      case -1:
-        if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
-        return std::nullopt;
-      case kHelp:
-        std::fputs(kUsage, stdout);
-        return EXIT_SUCCESS;
-      case kVersion:
-        std::printf("pelimora %s\n", PELIMORA_VERSION);
-        return EXIT_SUCCESS;
-      case kLeds:
-        options.leds = optarg;
-        break;
-      case kLedLog:
-        options.led_log = optarg;
-        break;
-      case kPrinter:
-        options.printer = optarg;
-        break;
-      case ':':
-        return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
-      default:
-        return usage_error("unrecognized option: " + std::string(argv[optind - 1]));
-    }
-  }
-}
-
-// A standard descriptor that is closed at start would be taken by the first file the program
-// opens (the LED log, a device, a pipe of its own), which would then be read as the keys or
-// written as the screen: each one closed is opened on /dev/null first, so the program runs as
-// with input at its end or output thrown away.
-void open_closed_standard_descriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open takes the lowest free number: this one.
-    if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
-  }
-}
+namespace linux_platform = pelimora::linux_platform;
 
 // A terminal whose type is unknown or "dumb" cannot show the screen: colours, cursor
 // movement and the alternate screen would come out as garbage.
@@ -151,61 +35,66 @@ std::optional<std::string> terminal_unfit_for_screen(const char* term) {
   return std::nullopt;
 }
 
-// Ends the process as the signal that ended the run would have.
-[[noreturn]] void die_by(int signal_number) {
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-  std::_Exit(128 + signal_number);
-}
-
 // Opens everything the run needs: the LED log, the LED outputs, the printer, then the terminal.
 // Everything that can fail without the terminal is opened before it is taken over, so that its
 // message stays on the user's screen; a terminal that cannot be set up is given back before the
 // message too.
-std::unique_ptr<pelimora::linux_platform::LinuxHost> open_platform(const Options& options) {
-  pelimora::linux_platform::HostSetup setup;
-  if (options.led_log) setup.led_log = std::make_unique<pelimora::LedLog>(*options.led_log);
-  setup.leds = pelimora::leds::open_led_output(options.leds);
-  setup.printer = pelimora::printer::open_printer(options.printer);
+std::unique_ptr<linux_platform::LinuxHost> open_platform(const linux_platform::Options& options) {
+  linux_platform::HostSetup setup = linux_platform::open_host_setup(options);
   pelimora::terminal::TerminalSetup terminal;
   terminal.color_depth =
       pelimora::terminal::color_depth_of(std::getenv("TERM"), std::getenv("COLORTERM"));
   terminal.escape_delay_ms = pelimora::terminal::escape_delay_ms(std::getenv("ESCDELAY"));
-  return std::make_unique<pelimora::linux_platform::LinuxHost>(
-      std::move(setup), [&](const pelimora::linux_platform::HostServices& host) {
+  return std::make_unique<linux_platform::LinuxHost>(
+      std::move(setup), [&](const linux_platform::HostServices& host) {
         return std::make_unique<pelimora::terminal::TerminalFrontEnd>(host, terminal);
       });
+}
+
+// Becomes pelimora-window with the same arguments: installed in the libexec folder, in the
+// build tree beside this program. Returns only on failure.
+int exec_window(char** argv) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path folder = self.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / PELIMORA_WINDOW_FROM_BINDIR, folder / "pelimora-window"}) {
+    if (::access(candidate.c_str(), X_OK) != 0) continue;
+    ::execv(candidate.c_str(), argv);
+    std::fprintf(stderr, "pelimora: cannot start the window (%s): %s\n", candidate.c_str(),
+                 std::strerror(errno));
+    return linux_platform::kSetupError;
+  }
+  std::fprintf(stderr, "pelimora: the window front end is not installed (%s)\n",
+               (folder / PELIMORA_WINDOW_FROM_BINDIR).lexically_normal().c_str());
+  return linux_platform::kSetupError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  open_closed_standard_descriptors();
-  Options options;
-  if (const auto status = parse_options(argc, argv, options)) return *status;
+  linux_platform::open_closed_standard_descriptors();
+  linux_platform::Options options;
+  if (const auto status = linux_platform::parse_options(argc, argv, options)) return *status;
+  if (options.window) return exec_window(argv);
   if (const auto why = terminal_unfit_for_screen(std::getenv("TERM"))) {
     std::fprintf(stderr,
                  "pelimora: %s: this terminal cannot show the program's screen (set TERM to "
                  "the terminal's type, or redirect the output)\n",
                  why->c_str());
-    return kSetupError;
+    return linux_platform::kSetupError;
   }
 
-  std::unique_ptr<pelimora::linux_platform::LinuxHost> platform;
+  std::unique_ptr<linux_platform::LinuxHost> platform;
   try {
     platform = open_platform(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pelimora: %s\n", error.what());
-    return kSetupError;
+    return linux_platform::kSetupError;
   }
 
-  int terminated_by = 0;
-  try {
-    pelimora::run_program(*platform);
-  } catch (const pelimora::linux_platform::TerminationRequested& request) {
-    terminated_by = request.signal_number;
-  }
+  const int terminated_by = linux_platform::run_to_the_end(*platform);
   platform.reset();
-  if (terminated_by != 0) die_by(terminated_by);
+  if (terminated_by != 0) linux_platform::die_by(terminated_by);
   return EXIT_SUCCESS;
 }

@@ -20,22 +20,26 @@ TEST(BrowserKeys, ThePhysicalKeyGivesTheScanCodeAndTheLayoutTheCharacter) {
       {"AZERTY's Shift+1 types 1",
        {true, "Digit1", U'1', kShift},
        KeyEvent{true, 0x02, '1', kShift}},
-      {"a character beyond the code page types nothing",
-       {true, "KeyE", U'€', 0},
-       KeyEvent{true, 0x12, 0, 0}},
       {"the ISO key beside Shift", {true, "IntlBackslash", U'<', 0}, KeyEvent{true, 0x56, '<', 0}},
-      {"Ctrl goes by the key's place",
+      {"Ctrl goes by the layout's letter",
        {true, "KeyQ", U'a', kCtrl},
-       KeyEvent{true, 0x10, 17, kCtrl}},
+       KeyEvent{true, 0x10, 1, kCtrl}},
+      {"Ctrl+Shift too",
+       {true, "KeyA", U'Q', kCtrl | kShift},
+       KeyEvent{true, 0x1E, 17, kCtrl | kShift}},
       {"Ctrl+[ is Escape's code",
-       {true, "BracketLeft", U'^', kCtrl},
+       {true, "BracketLeft", U'[', kCtrl},
        KeyEvent{true, 0x1A, 27, kCtrl}},
+      {"Ctrl with a key that has no control code",
+       {true, "Digit1", U'1', kCtrl},
+       KeyEvent{true, 0x02, 0, kCtrl}},
       {"Alt types no character", {true, "KeyX", U'x', kAlt}, KeyEvent{true, 0x2D, 0, kAlt}},
       {"Enter", {true, "Enter", 0, 0}, KeyEvent{true, scan::kEnter, 13, 0}},
       {"Ctrl+Enter is line feed",
        {true, "Enter", 0, kCtrl},
        KeyEvent{true, scan::kEnter, 10, kCtrl}},
       {"the keypad's Enter", {true, "NumpadEnter", 0, 0}, KeyEvent{true, 0xE01C, 13, 0}},
+      {"Enter comes up", {false, "Enter", 0, 0}, KeyEvent{false, scan::kEnter, 13, 0}},
       {"Ctrl+Backspace",
        {true, "Backspace", 0, kCtrl},
        KeyEvent{true, scan::kBackspace, 127, kCtrl}},
@@ -53,7 +57,20 @@ TEST(BrowserKeys, ThePhysicalKeyGivesTheScanCodeAndTheLayoutTheCharacter) {
       {"a media key has no PC key", {true, "MediaPlayPause", 0, 0}, std::nullopt},
       {"nor has an empty code", {true, "", U'a', 0}, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(key_event_of(c.key), c.expected) << c.what;
+  for (const Case& c : cases) {
+    const auto got = key_event_of(c.key);
+    EXPECT_EQ(got ? std::optional(got->event) : std::nullopt, c.expected) << c.what;
+    EXPECT_FALSE(got && got->untypable) << c.what;
+  }
+}
+
+TEST(BrowserKeys, ACharacterBeyondTheCodePageIsUntypableWhenItGoesDown) {
+  const auto down = key_event_of({true, "KeyE", U'€', 0});
+  ASSERT_TRUE(down);
+  EXPECT_TRUE(down->untypable);
+  const auto up = key_event_of({false, "KeyE", U'€', 0});
+  ASSERT_TRUE(up);
+  EXPECT_FALSE(up->untypable);
 }
 
 }  // namespace

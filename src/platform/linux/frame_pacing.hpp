@@ -12,6 +12,8 @@ inline constexpr std::int64_t kFrameIntervalNs = 16'000'000;
 
 class FramePacing {
  public:
+  explicit FramePacing(std::int64_t interval_ns = kFrameIntervalNs) : interval_ns_(interval_ns) {}
+
   // Something changed at now_ns; true when it can be drawn at once.
   bool change(std::int64_t now_ns) {
     pending_ = true;
@@ -19,12 +21,12 @@ class FramePacing {
   }
   // True when a change waits and its frame may be drawn now.
   bool due(std::int64_t now_ns) const {
-    return pending_ && (!last_frame_ns_ || now_ns - *last_frame_ns_ >= kFrameIntervalNs);
+    return pending_ && (!last_frame_ns_ || now_ns - *last_frame_ns_ >= interval_ns_);
   }
   // When the waiting change may be drawn; nothing when none waits.
   std::optional<std::int64_t> due_time() const {
     if (!pending_) return std::nullopt;
-    return last_frame_ns_ ? *last_frame_ns_ + kFrameIntervalNs : 0;
+    return last_frame_ns_ ? *last_frame_ns_ + interval_ns_ : 0;
   }
   // A frame was drawn at now_ns.
   void drawn(std::int64_t now_ns) {
@@ -33,6 +35,7 @@ class FramePacing {
   }
 
  private:
+  std::int64_t interval_ns_;
   bool pending_ = false;
   std::optional<std::int64_t> last_frame_ns_;
 };

@@ -4,19 +4,18 @@
 
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
+#include "platform/shared/pc_keys.hpp"
 
 namespace pelimora::terminal {
+
+using shared::control_key;
+using shared::ctrl_character;
+using shared::key_of_character;
+using shared::plain_key;
 
 // --- key events as the PC keyboard gives them, built from what terminals report
 
 namespace {
-
-constexpr std::uint8_t kCtrlTwoScanCode = 0x03;  // Ctrl+2 gives the NUL code
-
-// The press of a key without a character.
-KeyEvent plain_key(std::uint16_t scan_code, std::uint8_t modifiers) {
-  return {true, scan_code, 0, modifiers};
-}
 
 // The modifiers of a key sequence's modifier parameter, which xterm and the kitty protocol both
 // encode as 1 + bits (Shift 1, Alt 2, Ctrl 4); other bits (Super, locks) are left out.
@@ -27,40 +26,6 @@ std::uint8_t modifiers_of_parameter(std::uint32_t parameter) {
   if ((bits & 2) != 0) modifiers |= kAlt;
   if ((bits & 4) != 0) modifiers |= kCtrl;
   return modifiers;
-}
-
-// The press of the key that types a code page 437 character: codes 1..26 (but Backspace 8,
-// Tab 9 and Enter 13), 0 and 28..31 are Ctrl combinations; other codes have no modifier.
-KeyEvent key_of_character(std::uint8_t code) {
-  if (code == 0) return plain_key(kCtrlTwoScanCode, kCtrl);
-  if (code == 127) return {true, scan::kBackspace, code, kCtrl};  // as Ctrl+Backspace gives it
-  const bool ctrl_combination = code < 32 && code != 8 && code != 9 && code != 13 && code != 27;
-  return {true, scan::for_character(code), code,
-          static_cast<std::uint8_t>(ctrl_combination ? kCtrl : 0)};
-}
-
-// Enter, Tab, Backspace or Escape with the character the PC gives for it under the modifiers
-// (Ctrl+Enter 10, Ctrl+Backspace 127, Shift+Tab and Ctrl+Tab none).
-KeyEvent control_key(std::uint16_t scan_code, std::uint8_t modifiers) {
-  const bool ctrl = (modifiers & kCtrl) != 0;
-  std::uint8_t character = 0;
-  switch (scan_code) {
-    case scan::kEnter:
-      character = ctrl ? 10 : 13;
-      break;
-    case scan::kBackspace:
-      character = ctrl ? 127 : 8;
-      break;
-    case scan::kTab:
-      character = (modifiers & (kShift | kCtrl)) != 0 ? 0 : 9;
-      break;
-    case scan::kEscape:
-      character = 27;
-      break;
-    default:
-      break;
-  }
-  return {true, scan_code, character, modifiers};
 }
 
 }  // namespace
@@ -287,27 +252,6 @@ bool with(std::uint8_t modifiers, std::uint8_t modifier) {
 
 char32_t lower(char32_t c) {
   return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-// What Ctrl with a key of a US layout types on the PC; nothing for keys it leaves without one.
-std::optional<std::uint8_t> ctrl_character(char32_t key) {
-  if (key >= 'a' && key <= 'z') return static_cast<std::uint8_t>(key - 'a' + 1);
-  switch (key) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '-':
-      return 31;
-    case ' ':
-      return 32;
-    default:
-      return std::nullopt;
-  }
 }
 
 char32_t typed_without_text(const TextKey& key) {

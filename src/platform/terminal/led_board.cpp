@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/platform.hpp"
+#include "platform/shared/notice_lines.hpp"
 #include "platform/shared/utf8.hpp"
 
 namespace pelimora::terminal {
@@ -23,34 +24,6 @@ constexpr int kRgbSteps = 32;
 
 bool lit_in_title(float share) {
   return share > 0.5f;
-}
-
-// Columns of UTF-8 text: one per character.
-int columns_of(std::string_view utf8) {
-  return static_cast<int>(
-      std::count_if(utf8.begin(), utf8.end(), [](char b) { return !shared::is_continuation(b); }));
-}
-
-// Byte offset of the first character past the first `columns` characters.
-std::size_t offset_after(std::string_view utf8, int columns) {
-  std::size_t offset = 0;
-  for (int seen = 0; offset < utf8.size(); ++offset) {
-    if (!shared::is_continuation(utf8[offset]) && seen++ == columns) break;
-  }
-  return offset;
-}
-
-// Breaks a notice into lines of at most width columns, at blanks where it can.
-void wrap_notice(std::string_view notice, int width, std::vector<std::string>& lines) {
-  while (columns_of(notice) > width) {
-    const std::size_t limit = offset_after(notice, width);
-    const std::size_t blank = notice.rfind(' ', limit);
-    const std::size_t cut = blank != std::string_view::npos && blank > 0 ? blank : limit;
-    lines.emplace_back(notice.substr(0, cut));
-    notice.remove_prefix(cut);
-    if (!notice.empty() && notice.front() == ' ') notice.remove_prefix(1);
-  }
-  lines.emplace_back(notice);
 }
 
 Pen led_pen(int level, ColorDepth depth) {
@@ -147,7 +120,7 @@ std::vector<std::string> LedBoard::draw(const BoardPlacement& placement,
                                         TerminalWriter& writer) {
   std::vector<std::string> lines;
   for (const std::string& notice : notices) {
-    wrap_notice(printable_text(notice), placement.notice_width, lines);
+    shared::wrap_notice(printable_text(notice), placement.notice_width, lines);
   }
   const bool notices_fit = static_cast<int>(lines.size()) <= placement.notice_rows;
   if (!notices_fit) lines.clear();

@@ -21,13 +21,6 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 // How long the terminal may take to answer the keyboard protocol query.
 constexpr std::int64_t kQueryTimeoutNs = 100 * kNsPerMs;
 constexpr std::size_t kTranscriptFlushSize = 64 * 1024;
-constexpr std::int64_t kEarlyWakeDivisor = 500;
-
-std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
 
 std::optional<TerminalSession> open_session(int input_fd, int output_fd, bool keys_from_terminal,
                                             bool screen_on_terminal) {
@@ -194,28 +187,14 @@ std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> de
       continue;
     }
     flush();
-    block(earliest(earliest(deadline_ns, pacing_.due_time()), escape_deadline()));
+    block(linux_platform::earliest(linux_platform::earliest(deadline_ns, pacing_.due_time()),
+                                   escape_deadline()));
     return std::nullopt;
   }
 }
 
 void TerminalFrontEnd::block(std::optional<std::int64_t> deadline_ns) {
-  std::array<pollfd, 2> fds{
-      {{host_.signals.wake_fd(), POLLIN, 0}, {reader_.ready_fd(), POLLIN, 0}}};
-  const nfds_t count = input_ended_ ? 1 : 2;
-  timespec timeout{};
-  timespec* timeout_pointer = nullptr;
-  if (deadline_ns) {
-    std::int64_t left = std::max<std::int64_t>(0, *deadline_ns - now());
-    // The kernel lets a poll timeout run late by a thousandth of its length (1 ms on a second):
-    // wake a little early instead, and the caller's next, short wait ends on time.
-    left -= left / kEarlyWakeDivisor;
-    timeout = {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    timeout_pointer = &timeout;
-  }
-  if (::ppoll(fds.data(), count, timeout_pointer, nullptr) > 0 && fds[0].revents != 0) {
-    host_.signals.drain_wake_fd();
-  }
+  linux_platform::block_until(host_, input_ended_ ? -1 : reader_.ready_fd(), deadline_ns);
 }
 
 void TerminalFrontEnd::show(const ScreenView& view) {

@@ -1,169 +1,180 @@
 #include "platform/web/browser_keys.hpp"
 
 #include <array>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
+#include "platform/pixels/pc_scan_codes.hpp"
+#include "platform/shared/pc_keys.hpp"
 
 namespace pelimora::web {
 namespace {
 
-struct KeyPlace {
-  std::string_view code;
-  std::uint16_t scan_code;
-  // What Ctrl with this key types on the PC (it goes by the key, not the layout's character);
-  // 0 for none (Ctrl+2 types the NUL code, which is no character too).
-  std::uint8_t ctrl_character = 0;
-};
+constexpr std::uint16_t kKeypadEnter = 0xE01C;
 
-// KeyboardEvent.code values of the PC keyboard, with their set-1 make codes.
-constexpr std::array kPlaces = {
-    KeyPlace{"Escape", scan::kEscape},
-    KeyPlace{"Digit1", 0x02},
-    KeyPlace{"Digit2", 0x03},
-    KeyPlace{"Digit3", 0x04},
-    KeyPlace{"Digit4", 0x05},
-    KeyPlace{"Digit5", 0x06},
-    KeyPlace{"Digit6", 0x07, 30},
-    KeyPlace{"Digit7", 0x08},
-    KeyPlace{"Digit8", 0x09},
-    KeyPlace{"Digit9", 0x0A},
-    KeyPlace{"Digit0", 0x0B},
-    KeyPlace{"Minus", 0x0C, 31},
-    KeyPlace{"Equal", 0x0D},
-    KeyPlace{"Backspace", scan::kBackspace},
-    KeyPlace{"Tab", scan::kTab},
-    KeyPlace{"KeyQ", 0x10, 17},
-    KeyPlace{"KeyW", 0x11, 23},
-    KeyPlace{"KeyE", 0x12, 5},
-    KeyPlace{"KeyR", 0x13, 18},
-    KeyPlace{"KeyT", 0x14, 20},
-    KeyPlace{"KeyY", 0x15, 25},
-    KeyPlace{"KeyU", 0x16, 21},
-    KeyPlace{"KeyI", 0x17, 9},
-    KeyPlace{"KeyO", 0x18, 15},
-    KeyPlace{"KeyP", 0x19, 16},
-    KeyPlace{"BracketLeft", 0x1A, 27},
-    KeyPlace{"BracketRight", 0x1B, 29},
-    KeyPlace{"Enter", scan::kEnter},
-    KeyPlace{"ControlLeft", scan::kLeftCtrl},
-    KeyPlace{"KeyA", 0x1E, 1},
-    KeyPlace{"KeyS", 0x1F, 19},
-    KeyPlace{"KeyD", 0x20, 4},
-    KeyPlace{"KeyF", 0x21, 6},
-    KeyPlace{"KeyG", 0x22, 7},
-    KeyPlace{"KeyH", 0x23, 8},
-    KeyPlace{"KeyJ", 0x24, 10},
-    KeyPlace{"KeyK", 0x25, 11},
-    KeyPlace{"KeyL", 0x26, 12},
-    KeyPlace{"Semicolon", 0x27},
-    KeyPlace{"Quote", 0x28},
-    KeyPlace{"Backquote", 0x29},
-    KeyPlace{"ShiftLeft", scan::kLeftShift},
-    KeyPlace{"Backslash", 0x2B, 28},
-    KeyPlace{"KeyZ", 0x2C, 26},
-    KeyPlace{"KeyX", 0x2D, 24},
-    KeyPlace{"KeyC", 0x2E, 3},
-    KeyPlace{"KeyV", 0x2F, 22},
-    KeyPlace{"KeyB", 0x30, 2},
-    KeyPlace{"KeyN", 0x31, 14},
-    KeyPlace{"KeyM", 0x32, 13},
-    KeyPlace{"Comma", 0x33},
-    KeyPlace{"Period", 0x34},
-    KeyPlace{"Slash", 0x35},
-    KeyPlace{"ShiftRight", scan::kRightShift},
-    KeyPlace{"NumpadMultiply", 0x37},
-    KeyPlace{"AltLeft", scan::kLeftAlt},
-    KeyPlace{"Space", scan::kSpace, 32},
-    KeyPlace{"CapsLock", scan::kCapsLock},
-    KeyPlace{"F1", 0x3B},
-    KeyPlace{"F2", 0x3C},
-    KeyPlace{"F3", 0x3D},
-    KeyPlace{"F4", 0x3E},
-    KeyPlace{"F5", 0x3F},
-    KeyPlace{"F6", 0x40},
-    KeyPlace{"F7", 0x41},
-    KeyPlace{"F8", 0x42},
-    KeyPlace{"F9", 0x43},
-    KeyPlace{"F10", 0x44},
-    KeyPlace{"NumLock", scan::kNumLock},
-    KeyPlace{"ScrollLock", scan::kScrollLock},
-    KeyPlace{"Numpad7", 0x47},
-    KeyPlace{"Numpad8", 0x48},
-    KeyPlace{"Numpad9", 0x49},
-    KeyPlace{"NumpadSubtract", 0x4A},
-    KeyPlace{"Numpad4", 0x4B},
-    KeyPlace{"Numpad5", 0x4C},
-    KeyPlace{"Numpad6", 0x4D},
-    KeyPlace{"NumpadAdd", 0x4E},
-    KeyPlace{"Numpad1", 0x4F},
-    KeyPlace{"Numpad2", 0x50},
-    KeyPlace{"Numpad3", 0x51},
-    KeyPlace{"Numpad0", 0x52},
-    KeyPlace{"NumpadDecimal", 0x53},
-    KeyPlace{"IntlBackslash", 0x56},
-    KeyPlace{"F11", scan::kF11},
-    KeyPlace{"F12", scan::kF12},
-    KeyPlace{"NumpadEnter", 0xE01C},
-    KeyPlace{"ControlRight", scan::kRightCtrl},
-    KeyPlace{"NumpadDivide", 0xE035},
-    KeyPlace{"PrintScreen", scan::kPrintScreen},
-    KeyPlace{"AltRight", scan::kRightAlt},
-    KeyPlace{"Pause", scan::kPause},
-    KeyPlace{"Home", scan::kHome},
-    KeyPlace{"ArrowUp", scan::kUp},
-    KeyPlace{"PageUp", scan::kPageUp},
-    KeyPlace{"ArrowLeft", scan::kLeft},
-    KeyPlace{"ArrowRight", scan::kRight},
-    KeyPlace{"End", scan::kEnd},
-    KeyPlace{"ArrowDown", scan::kDown},
-    KeyPlace{"PageDown", scan::kPageDown},
-    KeyPlace{"Insert", scan::kInsert},
-    KeyPlace{"Delete", scan::kDelete},
-};
+// KeyboardEvent.code names the USB HID usage of the key (UI Events' code values); the window's
+// table gives that usage's PC scan code.
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 112> kUsages = {{
+    {"KeyA", 0x04},
+    {"KeyB", 0x05},
+    {"KeyC", 0x06},
+    {"KeyD", 0x07},
+    {"KeyE", 0x08},
+    {"KeyF", 0x09},
+    {"KeyG", 0x0A},
+    {"KeyH", 0x0B},
+    {"KeyI", 0x0C},
+    {"KeyJ", 0x0D},
+    {"KeyK", 0x0E},
+    {"KeyL", 0x0F},
+    {"KeyM", 0x10},
+    {"KeyN", 0x11},
+    {"KeyO", 0x12},
+    {"KeyP", 0x13},
+    {"KeyQ", 0x14},
+    {"KeyR", 0x15},
+    {"KeyS", 0x16},
+    {"KeyT", 0x17},
+    {"KeyU", 0x18},
+    {"KeyV", 0x19},
+    {"KeyW", 0x1A},
+    {"KeyX", 0x1B},
+    {"KeyY", 0x1C},
+    {"KeyZ", 0x1D},
+    {"Digit1", 0x1E},
+    {"Digit2", 0x1F},
+    {"Digit3", 0x20},
+    {"Digit4", 0x21},
+    {"Digit5", 0x22},
+    {"Digit6", 0x23},
+    {"Digit7", 0x24},
+    {"Digit8", 0x25},
+    {"Digit9", 0x26},
+    {"Digit0", 0x27},
+    {"Enter", 0x28},
+    {"Escape", 0x29},
+    {"Backspace", 0x2A},
+    {"Tab", 0x2B},
+    {"Space", 0x2C},
+    {"Minus", 0x2D},
+    {"Equal", 0x2E},
+    {"BracketLeft", 0x2F},
+    {"BracketRight", 0x30},
+    {"Backslash", 0x31},
+    {"IntlHash", 0x32},
+    {"Semicolon", 0x33},
+    {"Quote", 0x34},
+    {"Backquote", 0x35},
+    {"Comma", 0x36},
+    {"Period", 0x37},
+    {"Slash", 0x38},
+    {"CapsLock", 0x39},
+    {"F1", 0x3A},
+    {"F2", 0x3B},
+    {"F3", 0x3C},
+    {"F4", 0x3D},
+    {"F5", 0x3E},
+    {"F6", 0x3F},
+    {"F7", 0x40},
+    {"F8", 0x41},
+    {"F9", 0x42},
+    {"F10", 0x43},
+    {"F11", 0x44},
+    {"F12", 0x45},
+    {"PrintScreen", 0x46},
+    {"ScrollLock", 0x47},
+    {"Pause", 0x48},
+    {"Insert", 0x49},
+    {"Home", 0x4A},
+    {"PageUp", 0x4B},
+    {"Delete", 0x4C},
+    {"End", 0x4D},
+    {"PageDown", 0x4E},
+    {"ArrowRight", 0x4F},
+    {"ArrowLeft", 0x50},
+    {"ArrowDown", 0x51},
+    {"ArrowUp", 0x52},
+    {"NumLock", 0x53},
+    {"NumpadDivide", 0x54},
+    {"NumpadMultiply", 0x55},
+    {"NumpadSubtract", 0x56},
+    {"NumpadAdd", 0x57},
+    {"NumpadEnter", 0x58},
+    {"Numpad1", 0x59},
+    {"Numpad2", 0x5A},
+    {"Numpad3", 0x5B},
+    {"Numpad4", 0x5C},
+    {"Numpad5", 0x5D},
+    {"Numpad6", 0x5E},
+    {"Numpad7", 0x5F},
+    {"Numpad8", 0x60},
+    {"Numpad9", 0x61},
+    {"Numpad0", 0x62},
+    {"NumpadDecimal", 0x63},
+    {"IntlBackslash", 0x64},
+    {"ContextMenu", 0x65},
+    {"NumpadEqual", 0x67},
+    {"IntlRo", 0x87},
+    {"KanaMode", 0x88},
+    {"IntlYen", 0x89},
+    {"Convert", 0x8A},
+    {"NonConvert", 0x8B},
+    {"ControlLeft", 0xE0},
+    {"ShiftLeft", 0xE1},
+    {"AltLeft", 0xE2},
+    {"MetaLeft", 0xE3},
+    {"ControlRight", 0xE4},
+    {"ShiftRight", 0xE5},
+    {"AltRight", 0xE6},
+    {"MetaRight", 0xE7},
+}};
 
 bool with(std::uint8_t modifiers, Modifier modifier) {
   return (modifiers & modifier) != 0;
 }
 
-// Enter, Tab, Backspace and Escape type control codes of their own, as the PC gives them under
-// the modifiers (Ctrl+Enter 10, Ctrl+Backspace 127, Shift+Tab and Ctrl+Tab none).
-std::optional<std::uint8_t> control_key_character(std::uint16_t scan_code, std::uint8_t modifiers) {
-  const bool ctrl = with(modifiers, kCtrl);
-  switch (scan_code) {
-    case scan::kEnter:
-    case 0xE01C:
-      return ctrl ? 10 : 13;
-    case scan::kBackspace:
-      return ctrl ? 127 : 8;
-    case scan::kTab:
-      return with(modifiers, static_cast<Modifier>(kShift | kCtrl)) ? 0 : 9;
-    case scan::kEscape:
-      return 27;
-    default:
-      return std::nullopt;
+std::uint16_t scan_code_of(std::string_view code) {
+  for (const auto& [name, usage] : kUsages) {
+    if (name == code) return pixels::pc_scan_code(usage);
   }
+  return 0;
 }
 
-std::uint8_t character_of(const KeyPlace& place, const BrowserKey& key) {
-  if (const auto control = control_key_character(place.scan_code, key.modifiers)) return *control;
-  if (with(key.modifiers, kCtrl)) return place.ctrl_character;
-  if (key.text == 0 || with(key.modifiers, kAlt)) return 0;
-  // A character the code page lacks types nothing; the key still goes down and up.
-  return cp437_from_unicode(key.text).value_or(0);
+bool is_control_key(std::uint16_t scan_code) {
+  return scan_code == scan::kEnter || scan_code == kKeypadEnter || scan_code == scan::kBackspace ||
+         scan_code == scan::kTab || scan_code == scan::kEscape;
+}
+
+char32_t lower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
 }  // namespace
 
-std::optional<KeyEvent> key_event_of(const BrowserKey& key) {
-  for (const KeyPlace& place : kPlaces) {
-    if (place.code != key.code) continue;
-    std::uint16_t scan_code = place.scan_code;
-    // Ctrl+Pause is the break key.
-    if (scan_code == scan::kPause && with(key.modifiers, kCtrl)) scan_code = scan::kBreak;
-    return KeyEvent{key.pressed, scan_code, character_of(place, key), key.modifiers};
+std::optional<BrowserKeyEvent> key_event_of(const BrowserKey& key) {
+  std::uint16_t scan_code = scan_code_of(key.code);
+  if (scan_code == 0) return std::nullopt;
+  // Ctrl+Pause is the break key.
+  if (scan_code == scan::kPause && with(key.modifiers, kCtrl)) scan_code = scan::kBreak;
+  if (is_control_key(scan_code)) {
+    KeyEvent event =
+        shared::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, key.modifiers);
+    event.pressed = key.pressed;
+    event.scan_code = scan_code;
+    return BrowserKeyEvent{event};
   }
-  return std::nullopt;
+  KeyEvent event{key.pressed, scan_code, 0, key.modifiers};
+  if (with(key.modifiers, kCtrl)) {
+    // Ctrl goes by the key the layout labels, as the window's does.
+    const char32_t typed = lower(key.text);
+    event.character = typed < 128 ? shared::ctrl_character(typed).value_or(0) : 0;
+    return BrowserKeyEvent{event};
+  }
+  if (key.text == 0 || with(key.modifiers, kAlt)) return BrowserKeyEvent{event};
+  const auto code = cp437_from_unicode(key.text);
+  event.character = code.value_or(0);
+  return BrowserKeyEvent{event, key.pressed && !code};
 }
 
 }  // namespace pelimora::web

@@ -1,7 +1,8 @@
 #pragma once
 // Key events from a browser's KeyboardEvent: the physical key (its code, "KeyQ" for the key an
-// AZERTY layout labels A) gives the PC scan code, the layout's character (its key) gives the
-// code page 437 character, and Ctrl combinations go by the physical key as on the PC.
+// AZERTY layout labels A) gives the PC scan code through the window's table of USB usages, and
+// the layout's character (its key) the code page 437 character, Ctrl combinations included, as
+// the window takes them from SDL.
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,14 @@ struct BrowserKey {
   std::uint8_t modifiers = 0;
 };
 
+struct BrowserKeyEvent {
+  KeyEvent event;
+  // The key goes down typing a character that the code page lacks: the front ends drop such a
+  // key and ring the bell.
+  bool untypable = false;
+};
+
 // The PC key event; nothing for keys the PC has no key for (media keys, an empty code).
-std::optional<KeyEvent> key_event_of(const BrowserKey& key);
+std::optional<BrowserKeyEvent> key_event_of(const BrowserKey& key);
 
 }  // namespace pelimora::web

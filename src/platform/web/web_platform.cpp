@@ -68,7 +68,12 @@ WaitOutcome WebPlatform::wait_event(std::optional<std::int64_t> deadline_ns) {
 void WebPlatform::take_keys() {
   while (const std::optional<PageKey> key = link_.next_key()) {
     const auto event = key_event_of({key->pressed, key->code, key->text, key->modifiers});
-    if (event) keys_.push_back(substitutes_.apply(*event));
+    if (!event) continue;
+    if (event->untypable) {
+      bell();
+    } else {
+      keys_.push_back(substitutes_.apply(event->event));
+    }
   }
 }
 

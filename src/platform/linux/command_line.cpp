@@ -1,0 +1,158 @@
+#include "platform/linux/command_line.hpp"
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/run_program.hpp"
+#include "platform/leds/led_output.hpp"
+#include "platform/linux/led_log.hpp"
+#include "platform/printer/printer.hpp"
+
+namespace pelimora::linux_platform {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pelimora [OPTION]...\n"
+    "Teaching program for the PELIMORA module: eight LEDs on the PC's parallel "
+    "port.\n"
+    "\n"
+    "Options:\n"
+    "  --window          run in a window of its own rather than in the terminal, with\n"
+    "                    every key (Shift alone, Pause, Ctrl+Break, Ctrl+Print Screen);\n"
+    "                    Alt+Enter toggles full screen\n"
+    "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
+    "                      auto (default)   the parallel port at the address "
+    "typed at start\n"
+    "                                       if it is usable, else a USB LED module\n"
+    "                                       (ttyACM*, ttyUSB*: opening resets such\n"
+    "                                       boards) that answers, else the board\n"
+    "                      board            the on-screen board alone\n"
+    "                      ppdev[:DEVICE]   a parallel port through ppdev "
+    "(/dev/parport0)\n"
+    "                      ioport           the port address typed at start, "
+    "written directly\n"
+    "                      gpio:CHIP:L0,...,L7[:active-low]\n"
+    "                                       eight GPIO lines, LED 0 first\n"
+    "                      serial:DEVICE    a USB LED module with pelimora's firmware\n"
+    "                                       (/dev/ttyACM0; group dialout; pelimora-flash-leds)\n"
+    "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
+    "                    \"<seconds since start, 6 decimals> <byte 0 to "
+    "255>\"\n"
+    "  --printer=DEST    the printer of the printer echo (a CUPS destination "
+    "or an ipp:// URI);\n"
+    "                    default: the system's default printer\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "\n"
+    "Keys that terminals often cannot send (and desktops may keep for themselves):\n"
+    "  Alt+P   pause (Ctrl+Num Lock); the next ordinary key goes on\n"
+    "  Alt+E   printer echo on or off (Ctrl+Print Screen)\n"
+    "  Alt+B   break (Ctrl+Break); Ctrl+C also breaks an input line\n"
+    "\n"
+    "With standard input not a terminal, its characters are the keys (a line "
+    "feed is Enter);\n"
+    "with standard output not a terminal, the output is plain UTF-8 text.\n"
+    "\n"
+    "Terminal sizes: 80x25 shows the whole screen; at 80x24 row 25 (the Ctrl+T key legend)\n"
+    "goes into the terminal's title; the LED board needs 80x27 or 96 columns, 80x26 shows\n"
+    "the LEDs with their bit numbers in row 26, and with less the LEDs go into the title.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM       the terminal's type; unset or \"dumb\", the screen cannot be drawn on the\n"
+    "             terminal (exit status 1)\n"
+    "  COLORTERM  \"truecolor\" or \"24bit\": the LEDs' light in RGB colours\n"
+    "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
+    "             sequence before it is the Escape key (0 to 10000; default 100)\n"
+    "  PELIMORA_FONT  the window's console font, a PSF font with a glyph for every code\n"
+    "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "pelimora: %s\nTry 'pelimora --help' for more information.\n",
+               message.c_str());
+  return kUsageError;
+}
+
+}  // namespace
+
+std::optional<int> parse_options(int argc, char** argv, Options& options) {
+  enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kPrinter };
+  const option long_options[] = {{"help", no_argument, nullptr, kHelp},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {"window", no_argument, nullptr, kWindow},
+                                 {"leds", required_argument, nullptr, kLeds},
+                                 {"led-log", required_argument, nullptr, kLedLog},
+                                 {"printer", required_argument, nullptr, kPrinter},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (;;) {
+    // The leading colon tells a missing argument apart from an unknown option.
+    const int choice = getopt_long(argc, argv, ":hV", long_options, nullptr);
+    switch (choice) {
+      case -1:
+        if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
+        return std::nullopt;
+      case kHelp:
+        std::fputs(kUsage, stdout);
+        return EXIT_SUCCESS;
+      case kVersion:
+        std::printf("pelimora %s\n", PELIMORA_VERSION);
+        return EXIT_SUCCESS;
+      case kWindow:
+        options.window = true;
+        break;
+      case kLeds:
+        options.leds = optarg;
+        break;
+      case kLedLog:
+        options.led_log = optarg;
+        break;
+      case kPrinter:
+        options.printer = optarg;
+        break;
+      case ':':
+        return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
+      default:
+        return usage_error("unrecognized option: " + std::string(argv[optind - 1]));
+    }
+  }
+}
+
+HostSetup open_host_setup(const Options& options) {
+  HostSetup setup;
+  if (options.led_log) setup.led_log = std::make_unique<LedLog>(*options.led_log);
+  setup.leds = leds::open_led_output(options.leds);
+  setup.printer = printer::open_printer(options.printer);
+  return setup;
+}
+
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free number: this one.
+    if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
+  }
+}
+
+int run_to_the_end(LinuxHost& platform) {
+  try {
+    run_program(platform);
+  } catch (const TerminationRequested& request) {
+    return request.signal_number;
+  }
+  return 0;
+}
+
+void die_by(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  std::_Exit(128 + signal_number);
+}
+
+}  // namespace pelimora::linux_platform

@@ -1,0 +1,42 @@
+#pragma once
+// What both executables share around a run: the options, the host's devices opened from them,
+// and the way out after a termination signal. pelimora runs in the terminal and hands --window
+// to pelimora-window, which takes the same options.
+
+#include <optional>
+#include <string>
+
+#include "platform/linux/linux_host.hpp"
+
+namespace pelimora::linux_platform {
+
+inline constexpr int kUsageError = 2;
+inline constexpr int kSetupError = 1;
+
+struct Options {
+  bool window = false;
+  std::string leds = "auto";
+  std::optional<std::string> led_log;
+  std::optional<std::string> printer;
+};
+
+// Parses the options; returns an exit status when the program must end at once (--help,
+// --version, a usage error, which it reports).
+std::optional<int> parse_options(int argc, char** argv, Options& options);
+
+// Opens the LED log, the LED outputs and the printer as the options ask; throws on failure.
+HostSetup open_host_setup(const Options& options);
+
+// A standard descriptor that is closed at start would be taken by the first file the program
+// opens (the LED log, a device, a pipe of its own), which would then be read as the keys or
+// written as the screen: each one closed is opened on /dev/null first, so the program runs as
+// with input at its end or output thrown away.
+void open_closed_standard_descriptors();
+
+// Runs the program on the platform to its end; the termination signal that ended it, or 0.
+int run_to_the_end(LinuxHost& platform);
+
+// Ends the process as the signal that ended the run would have.
+[[noreturn]] void die_by(int signal_number);
+
+}  // namespace pelimora::linux_platform

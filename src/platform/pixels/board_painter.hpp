@@ -1,0 +1,52 @@
+#pragma once
+// The LED board in the picture's right-hand panel: a picture of the module, its eight round LEDs
+// in a row with their bit numbers, LED 7 on the left as the byte is read, each glowing with the
+// share of time it was lit; the program's notices written under it. Drawn by difference.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pixels/picture.hpp"
+
+namespace pelimora::pixels {
+
+inline constexpr int kGlowSteps = 32;
+
+// How brightly an LED glows, 0 (dark) to kGlowSteps, for the share of time it was lit. Rounded
+// up: any light at all shows, as the eye sees a LED lit for a moment.
+int glow_level(float share_lit);
+
+// An LED's colour at a glow level: dark red when off, bright red-orange when lit all the time,
+// as bright as the light it gives looks.
+Rgba led_colour(int level);
+
+// Where an LED's centre is in the picture.
+struct PixelPoint {
+  int x = 0, y = 0;
+};
+PixelPoint led_centre(const Picture& picture, int led);
+
+// The first panel row of the notices, and how many rows they may take.
+inline constexpr int kNoticeRow = 4;
+inline constexpr int kNoticeRows = 25 - kNoticeRow;
+
+class BoardPainter {
+ public:
+  // brightness: LED 0 first. notice_lines: code page 437 lines of at most kBoardColumns
+  // characters (shared::wrap_notice makes them); lines past the panel's last row are left out.
+  // Returns the area drawn.
+  PixelRect paint(const std::array<float, 8>& brightness,
+                  const std::vector<std::string>& notice_lines, Picture& picture);
+  void forget() { drawn_.reset(); }
+
+ private:
+  struct Drawn {
+    std::array<int, 8> levels{};
+    std::vector<std::string> notice_lines;
+  };
+  std::optional<Drawn> drawn_;
+};
+
+}  // namespace pelimora::pixels

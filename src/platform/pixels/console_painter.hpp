@@ -1,0 +1,38 @@
+#pragma once
+// The 80x25 cells drawn into the picture as the VGA shows them: the palette's colours, blinking
+// cells (attribute 128 up) showing their background alone in the off phase, and the cursor in
+// the foreground colour of its cell, blinking: an underline in overwrite mode, the lower half
+// of the cell in insert mode. Only the cells whose look changed are drawn again.
+
+#include <array>
+#include <optional>
+
+#include "console/platform.hpp"
+#include "platform/pixels/blink.hpp"
+#include "platform/pixels/picture.hpp"
+
+namespace pelimora::pixels {
+
+class ConsolePainter {
+ public:
+  // Draws what differs from the last paint; returns the area drawn (empty when nothing changed).
+  PixelRect paint(const ScreenView& view, BlinkPhase phase, Picture& picture);
+  // The picture was lost: the next paint draws every cell.
+  void forget() { drawn_.reset(); }
+
+  // True when the view's look depends on the blink phase (a visible cursor or a blinking cell).
+  static bool blinks(const ScreenView& view);
+
+ private:
+  struct Look {
+    Cell cell;
+    bool foreground_shown = true;
+    CursorShape cursor = CursorShape::Hidden;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  using Looks = std::array<std::array<Look, kScreenColumns>, kScreenRows>;
+
+  std::optional<Looks> drawn_;
+};
+
+}  // namespace pelimora::pixels

@@ -1,0 +1,88 @@
+#include "platform/pixels/output_scaler.hpp"
+
+#include <algorithm>
+
+namespace pelimora::pixels {
+namespace {
+
+std::uint32_t converted(Rgba pixel, const OutputFormat& format) {
+  return std::uint32_t{red_of(pixel)} << format.red_shift |
+         std::uint32_t{green_of(pixel)} << format.green_shift |
+         std::uint32_t{blue_of(pixel)} << format.blue_shift;
+}
+
+// The first output offset (within the placement) whose source lies at or past `source`.
+int first_at_or_past(const std::vector<int>& source_of, int source) {
+  return static_cast<int>(std::ranges::lower_bound(source_of, source) - source_of.begin());
+}
+
+}  // namespace
+
+void OutputScaler::map_columns(const Picture& picture) {
+  const auto map = [](int output_size, int source_size, std::vector<int>& out) {
+    out.resize(static_cast<std::size_t>(std::max(0, output_size)));
+    for (int k = 0; k < output_size; ++k) {
+      out[static_cast<std::size_t>(k)] =
+          static_cast<int>(static_cast<std::int64_t>(k) * source_size / std::max(1, output_size));
+    }
+  };
+  map(placement_.width, picture.width(), source_x_);
+  map(placement_.height, picture.height(), source_y_);
+}
+
+PixelRect OutputScaler::copy(const Picture& picture, const PixelRect& changed,
+                             const PixelRect& placement, const OutputPixels& output) {
+  PixelRect source = changed;
+  const bool whole_output = !known_ || placement != placement_ || output.width != output_width_ ||
+                            output.height != output_height_ || output.format != format_;
+  if (whole_output) {
+    known_ = true;
+    placement_ = placement;
+    output_width_ = output.width;
+    output_height_ = output.height;
+    format_ = output.format;
+    map_columns(picture);
+    for (int y = 0; y < output.height; ++y) {
+      std::fill_n(output.pixels + static_cast<std::ptrdiff_t>(y) * output.pitch, output.width, 0u);
+    }
+    source = {0, 0, picture.width(), picture.height()};
+  }
+  if (source.empty()) return {};
+
+  // The output rows and columns whose source pixels lie in the changed area, clipped to the
+  // output.
+  const int x_begin = first_at_or_past(source_x_, source.x);
+  const int x_end = first_at_or_past(source_x_, source.x + source.width);
+  const int y_begin = first_at_or_past(source_y_, source.y);
+  const int y_end = first_at_or_past(source_y_, source.y + source.height);
+  const int left = std::max(x_begin, -placement.x);
+  const int right = std::min(x_end, output.width - placement.x);
+  const int top = std::max(y_begin, -placement.y);
+  const int bottom = std::min(y_end, output.height - placement.y);
+  if (left >= right || top >= bottom) {
+    return whole_output ? PixelRect{0, 0, output.width, output.height} : PixelRect{};
+  }
+
+  const int picture_width = picture.width();
+  for (int y = top; y < bottom; ++y) {
+    const Rgba* source_row =
+        picture.pixels() +
+        static_cast<std::ptrdiff_t>(source_y_[static_cast<std::size_t>(y)]) * picture_width;
+    std::uint32_t* out =
+        output.pixels + static_cast<std::ptrdiff_t>(placement.y + y) * output.pitch + placement.x;
+    if (y > top &&
+        source_y_[static_cast<std::size_t>(y)] == source_y_[static_cast<std::size_t>(y - 1)]) {
+      // The same source row as the row above: repeat it.
+      const std::uint32_t* above = out - output.pitch;
+      std::copy(above + left, above + right, out + left);
+      continue;
+    }
+    for (int x = left; x < right; ++x) {
+      out[x] = converted(source_row[source_x_[static_cast<std::size_t>(x)]], output.format);
+    }
+  }
+  if (whole_output) return {0, 0, output.width, output.height};
+  return {placement.x + left, placement.y + top, right - left, bottom - top};
+}
+
+}  // namespace pelimora::pixels

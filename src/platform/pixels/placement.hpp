@@ -1,0 +1,18 @@
+#pragma once
+// Where the picture goes in a window: scaled by the largest whole factor that fits, so that
+// its pixels stay crisp, and centred on black. A window smaller than the picture gets it
+// shrunk to fit, aspect kept.
+
+#include "platform/pixels/picture.hpp"
+
+namespace pelimora::pixels {
+
+// window_width x window_height in the window system's units, pixel_ratio the display's pixels
+// per unit (2 on a HiDPI display that doubles); the result is in display pixels.
+PixelRect place_picture(int picture_width, int picture_height, int window_width, int window_height,
+                        float pixel_ratio);
+
+// The largest whole factor at which the picture fits in an area (at least 1).
+int whole_scale(int picture_width, int picture_height, int area_width, int area_height);
+
+}  // namespace pelimora::pixels

@@ -1,0 +1,15 @@
+#pragma once
+// The notices shown with the LED board (LED output in use, device failed, printer), broken into
+// the lines of the room beside it, the same way by every front end.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelimora::shared {
+
+// Appends a UTF-8 notice as lines of at most width characters, broken at the last blank that
+// fits, or inside a word too long for a line.
+void wrap_notice(std::string_view notice, int width, std::vector<std::string>& lines);
+
+}  // namespace pelimora::shared

@@ -1,0 +1,110 @@
+#include "platform/window/window_display.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/pixels/placement.hpp"
+
+namespace pelimora::window {
+namespace {
+
+constexpr int kDefaultRefreshHz = 60;
+// What a desktop's window frame and title bar take, about.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 48;
+
+[[noreturn]] void fail(const std::string& what) {
+  throw DisplayError(what + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+WindowDisplay::WindowDisplay(const pixels::Picture& picture) {
+  // The window's own pixels, not a texture: a GPU driver would cost more memory and start-up
+  // time than the whole program, for a picture that changes a few cells at a time.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL would ask the compositor to step aside, as games want; a text console gains nothing.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A desktop's display only (without one SDL would try the console's graphics devices), and
+  // only those the environment names.
+  std::string drivers;
+  if (const char* x11 = std::getenv("DISPLAY"); x11 != nullptr && *x11 != '\0') drivers = "x11";
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      wayland != nullptr && *wayland != '\0') {
+    drivers += drivers.empty() ? "wayland" : ",wayland";
+  }
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    throw DisplayError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open the display");
+  SDL_Rect usable{0, 0, picture.width(), picture.height()};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // Room for the window's frame and title.
+  const int scale = pixels::whole_scale(picture.width(), picture.height(), usable.w - kFrameWidth,
+                                        usable.h - kFrameHeight);
+  window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             picture.width() * scale, picture.height() * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    fail("cannot open a window");
+  }
+  SDL_SetWindowMinimumSize(window_, picture.width() / 4, picture.height() / 4);
+  resized();
+}
+
+WindowDisplay::~WindowDisplay() {
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowDisplay::resized() {
+  surface_ = SDL_GetWindowSurface(window_);
+  if (surface_ == nullptr) fail("cannot draw in the window");
+  if (surface_->format->BytesPerPixel != 4) {
+    throw DisplayError("the display has " + std::to_string(surface_->format->BitsPerPixel) +
+                       "-bit colour; the window needs 24 or 32");
+  }
+  scaler_.forget();
+}
+
+void WindowDisplay::exposed() {
+  SDL_UpdateWindowSurface(window_);
+}
+
+void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelRect& changed) {
+  const pixels::PixelRect placement =
+      pixels::place_picture(picture.width(), picture.height(), surface_->w, surface_->h, 1.0f);
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  const SDL_PixelFormat& format = *surface_->format;
+  const pixels::OutputPixels output{static_cast<std::uint32_t*>(surface_->pixels),
+                                    surface_->w,
+                                    surface_->h,
+                                    surface_->pitch / 4,
+                                    {format.Rshift, format.Gshift, format.Bshift}};
+  const pixels::PixelRect written = scaler_.copy(picture, changed, placement, output);
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (written.empty()) return;
+  const SDL_Rect rect{written.x, written.y, written.width, written.height};
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void WindowDisplay::toggle_full_screen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowKeyboardGrab(window_, full ? SDL_FALSE : SDL_TRUE);
+}
+
+int WindowDisplay::refresh_hz() const {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0) {
+    return kDefaultRefreshHz;
+  }
+  return mode.refresh_rate;
+}
+
+}  // namespace pelimora::window

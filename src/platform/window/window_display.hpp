@@ -1,0 +1,47 @@
+#pragma once
+// The window the picture is shown in: titled with the program's name, resizable, full screen on
+// request (the keyboard then grabbed, so that the desktop's own keys such as Print reach the
+// program). The picture is copied into the window's own pixels, scaled by a whole factor and
+// centred on black; no GPU is used, so no graphics driver is loaded or waited for.
+
+#include <SDL2/SDL_video.h>
+
+#include <stdexcept>
+
+#include "platform/pixels/output_scaler.hpp"
+#include "platform/pixels/picture.hpp"
+
+namespace pelimora::window {
+
+class DisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class WindowDisplay {
+ public:
+  // Opens the window at the largest whole factor that fits the screen. Throws DisplayError
+  // when there is no display or no window can be made.
+  explicit WindowDisplay(const pixels::Picture& picture);
+  ~WindowDisplay();
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  // Copies what changed in the picture to the window and shows it.
+  void present(const pixels::Picture& picture, const pixels::PixelRect& changed);
+  // The window's size changed: the next present draws everything.
+  void resized();
+  // The window was uncovered: shows again what it holds.
+  void exposed();
+  void toggle_full_screen();
+  // The display's refresh rate, the most frames worth drawing a second.
+  int refresh_hz() const;
+  std::uint32_t id() const { return SDL_GetWindowID(window_); }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  pixels::OutputScaler scaler_;
+};
+
+}  // namespace pelimora::window
