@@ -3,7 +3,7 @@
 //   node bench.mjs [NATIVE_LED_WRITES_PER_SECOND]
 import { readdirSync, readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
-import { launch, pageDir, savedLedLog, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
+import { launch, pageDir, savedLedLog, serve, startChaser, toMenu, waitForScreen } from './harness.mjs';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const figure = (name, value, goal) => console.log(`${name.padEnd(52)} ${value.padEnd(22)} (goal: ${goal})`);
@@ -102,10 +102,7 @@ figure('  of which the worker', share((name) => name.startsWith('renderer:Dedica
 figure('CPU at the menu: all of Chromium', share(() => true), '');
 
 // The chaser at delay 0: writes in the last second of about two.
-await typeLine(page, '4');
-await waitForScreen(page, 'temporisation');
-await typeLine(page, '0');
-await waitForScreen(page, 'pour terminer');
+await startChaser(page, server.url);
 await page.waitForTimeout(2000);
 const { writes } = await savedLedLog(page);
 const last = writes.at(-1)[0];

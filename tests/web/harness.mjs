@@ -88,6 +88,15 @@ export async function toMenu(page, url) {
   await waitForScreen(page, 'Choix');
 }
 
+// The chaser at delay 0, running.
+export async function startChaser(page, url) {
+  await toMenu(page, url);
+  await typeLine(page, '4');
+  await waitForScreen(page, 'Entrez une valeur de temporisation');
+  await typeLine(page, '0');
+  await waitForScreen(page, 'Appuyez sur une touche pour terminer');
+}
+
 // The run's LED log, saved with the page's button: [seconds, byte] pairs.
 export async function savedLedLog(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-log')]);

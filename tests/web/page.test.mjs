@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
-  glyphRows, launch, pageDir, savedLedLog, screenText, serve, toMenu, typeLine, waitForLeds,
-  waitForScreen,
+  glyphRows, launch, pageDir, savedLedLog, screenText, serve, startChaser, toMenu, typeLine,
+  waitForLeds, waitForScreen,
 } from './harness.mjs';
 
 const palette = { 0: [0, 0, 0], 7: [0xAA, 0xAA, 0xAA], 11: [0x55, 0xFF, 0xFF], 14: [0xFF, 0xFF, 0x55] };
@@ -66,11 +66,7 @@ describe('the page served with the isolation headers', () => {
   });
 
   test('the chaser at delay 0 runs while the page answers, and a key stops it', async () => {
-    await toMenu(page, server.url);
-    await typeLine(page, '4');
-    await waitForScreen(page, 'Entrez une valeur de temporisation');
-    await typeLine(page, '0');
-    await waitForScreen(page, 'Appuyez sur une touche pour terminer');
+    await startChaser(page, server.url);
     const start = await page.evaluate(() => ({ frames: window.pelimoraPage.frames, at: performance.now() }));
     // The page keeps drawing frames and answering while the worker writes the LEDs flat out.
     const seen = new Set();
@@ -93,11 +89,7 @@ describe('the page served with the isolation headers', () => {
   });
 
   test('the LED log keeps the latest 1 048 576 writes and says how many older ones it dropped', async () => {
-    await toMenu(page, server.url);
-    await typeLine(page, '4');
-    await waitForScreen(page, 'Entrez une valeur de temporisation');
-    await typeLine(page, '0');
-    await waitForScreen(page, 'Appuyez sur une touche pour terminer');
+    await startChaser(page, server.url);
     let log;
     do {
       await page.waitForTimeout(500);
