@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "console/cp437.hpp"
+#include "platform/shared/notice_lines.hpp"
+#include "platform/shared/utf8.hpp"
+
 namespace pelimora::pixels {
 namespace {
 
@@ -127,6 +131,26 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
   }
   drawn_->notice_lines = std::move(lines);
   return changed;
+}
+
+std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices) {
+  std::vector<std::string> utf8_lines;
+  for (const std::string& notice : notices) {
+    shared::wrap_notice(notice, kBoardColumns, utf8_lines);
+  }
+  std::vector<std::string> texts;
+  for (const std::string& utf8 : utf8_lines) {
+    std::string text;
+    shared::Utf8Decoder decoder;
+    for (const char byte : utf8) {
+      decoder.feed(static_cast<unsigned char>(byte), [&](char32_t c) {
+        const std::optional<std::uint8_t> code = c >= 32 ? cp437_from_unicode(c) : std::nullopt;
+        text += static_cast<char>(code ? *code : '?');
+      });
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
 }
 
 }  // namespace pelimora::pixels

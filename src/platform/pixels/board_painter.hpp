@@ -32,6 +32,10 @@ PixelPoint led_centre(const Picture& picture, int led);
 inline constexpr int kNoticeRow = 4;
 inline constexpr int kNoticeRows = 25 - kNoticeRow;
 
+// The notices (UTF-8) as the board's lines: broken to its width, in code page 437 ('?' for a
+// character it lacks).
+std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices);
+
 class BoardPainter {
  public:
   // brightness: LED 0 first. notice_lines: code page 437 lines of at most kBoardColumns

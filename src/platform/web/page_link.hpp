@@ -27,7 +27,7 @@ struct Frame {
   pixels::PixelRect area;                             // the part drawn again since the last frame
   std::uint8_t leds = 0;                              // the byte the LEDs show now
   const std::string* screen_text = nullptr;           // the screen as UTF-8 rows, when it changed
-  const std::vector<std::string>* notices = nullptr;  // code page 437 texts, when they changed
+  const std::vector<std::string>* notices = nullptr;  // UTF-8 texts, when they changed
   int bells = 0;                                      // bells rung since the last frame
 };
 

@@ -10,7 +10,6 @@
 
 #include "app/run_program.hpp"
 #include "platform/pixels/console_font.hpp"
-#include "platform/shared/utf8.hpp"
 #include "platform/web/page_link.hpp"
 #include "platform/web/web_platform.hpp"
 
@@ -67,11 +66,7 @@ class JsPageLink final : public PageLink {
     const pixels::Rgba* first = picture.pixels() + area.y * picture.width() + area.x;
     std::string notices;
     if (frame.notices != nullptr) {
-      for (const std::string& notice : *frame.notices) {
-        for (const char code : notice)
-          notices += shared::utf8_of_cp437(static_cast<std::uint8_t>(code));
-        notices += '\n';
-      }
+      for (const std::string& notice : *frame.notices) notices += notice + '\n';
     }
     js_post_frame(area.empty() ? nullptr : first, picture.width(), picture.height(), area.x, area.y,
                   area.width, area.height, frame.leds,

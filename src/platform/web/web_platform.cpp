@@ -35,6 +35,7 @@ std::string screen_text_of(const CellGrid& cells) {
 WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
     : link_(link), start_ns_(link.now_ns()), picture_(font) {
   notices_.push_back("LED output: the on-screen board");
+  notice_lines_ = pixels::board_notice_lines(notices_);
 }
 
 std::optional<KeyEvent> WebPlatform::poll_event() {
@@ -108,7 +109,7 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   Frame frame;
   frame.picture = &picture_;
   frame.area = console_painter_.paint(screen_.view(), pixels::blink_phase(now_ns), picture_);
-  frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notices_, picture_));
+  frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notice_lines_, picture_));
   frame.leds = leds_;
   if (screen_.take_cells_changed()) {
     std::string text = screen_text_of(screen_.cells());

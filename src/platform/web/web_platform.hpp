@@ -65,7 +65,8 @@ class WebPlatform final : public Platform {
   pixels::BoardPainter board_painter_;
   shared::LightMeter light_meter_;
   std::uint8_t leds_ = 0;
-  std::vector<std::string> notices_;
+  std::vector<std::string> notices_;       // UTF-8
+  std::vector<std::string> notice_lines_;  // as the board shows them
   bool notices_changed_ = true;
   std::string screen_text_;
   int bells_ = 0;

@@ -5,11 +5,8 @@
 #include <exception>
 #include <thread>
 
-#include "console/cp437.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/pixels/blink.hpp"
-#include "platform/shared/notice_lines.hpp"
-#include "platform/shared/utf8.hpp"
 
 namespace pelimora::window {
 namespace {
@@ -27,26 +24,6 @@ std::uint32_t register_wake_event() {
 }
 
 }  // namespace
-
-std::vector<std::string> notice_lines(const std::vector<std::string>& notices) {
-  std::vector<std::string> utf8_lines;
-  for (const std::string& notice : notices) {
-    shared::wrap_notice(notice, pixels::kBoardColumns, utf8_lines);
-  }
-  std::vector<std::string> texts;
-  for (const std::string& utf8 : utf8_lines) {
-    std::string text;
-    shared::Utf8Decoder decoder;
-    for (const char byte : utf8) {
-      decoder.feed(static_cast<unsigned char>(byte), [&](char32_t c) {
-        const std::optional<std::uint8_t> code = c >= 32 ? cp437_from_unicode(c) : std::nullopt;
-        text += static_cast<char>(code ? *code : '?');
-      });
-    }
-    texts.push_back(std::move(text));
-  }
-  return texts;
-}
 
 WindowApp::WindowApp(const pixels::ConsoleFont& font, const std::string& timing_log)
     : picture_(font),
@@ -147,7 +124,7 @@ void WindowApp::take_news(bool& over) {
   WindowNews news = channel_.take_news();
   if (news.frame) {
     if (!shown_ || news.frame->notices != shown_->notices) {
-      notice_lines_ = notice_lines(news.frame->notices);
+      notice_lines_ = pixels::board_notice_lines(news.frame->notices);
     }
     shown_ = std::move(news.frame);
   }

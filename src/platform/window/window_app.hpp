@@ -64,7 +64,4 @@ class WindowApp {
   std::optional<std::int64_t> key_waiting_echo_ns_;
 };
 
-// The notices as the board's lines, in code page 437 ('?' for a character it lacks).
-std::vector<std::string> notice_lines(const std::vector<std::string>& notices);
-
 }  // namespace pelimora::window
