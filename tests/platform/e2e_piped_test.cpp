@@ -78,6 +78,11 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
     EXPECT_EQ(bad.status, 2) << arguments;
     EXPECT_NE(bad.output.find("Try 'pelimora --help'"), std::string::npos) << bad.output;
   }
+  // The unknown letter is named, also in a group with a known one.
+  for (const char* arguments : {"-x", "-xV", "--leds board -xh"}) {
+    EXPECT_EQ(run_piped("", arguments).output.rfind("pelimora: unrecognized option: -x\n", 0), 0u)
+        << arguments;
+  }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);
   for (const char* named : {"--leds", "--led-log", "--printer", "Alt+P", "Alt+E", "Alt+B", "80x24",
