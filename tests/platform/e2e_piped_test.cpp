@@ -72,6 +72,17 @@ TEST(EndToEnd, OutputThatNobodyReadsAnyMoreEndsTheRun) {
   EXPECT_EQ(out, "[exit 0]\n");
 }
 
+TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) {
+  // pelimora | tee: the keys are read raw from the terminal, which still shows the text that
+  // tee passes on, each line from its first column.
+  TmuxTerminal terminal("--leds board | cat", 80, 26);
+  ASSERT_TRUE(terminal.wait_for_text("pour IBM & Goupil"));
+  EXPECT_NE(terminal.text().find("\n888 sur la plupart des ordinateurs"), std::string::npos)
+      << terminal.text();
+  ASSERT_TRUE(terminal.enter("888", "- 7 - FIN"));
+  EXPECT_TRUE(terminal.enter("7", "modes-restored\n[exit 0]"));
+}
+
 TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
     const PipedRun bad = run_piped("", arguments);
