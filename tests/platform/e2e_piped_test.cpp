@@ -72,11 +72,27 @@ TEST(EndToEnd, OutputThatNobodyReadsAnyMoreEndsTheRun) {
   EXPECT_EQ(out, "[exit 0]\n");
 }
 
+TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) {
+  // pelimora | tee: the keys are read raw from the terminal, which still shows the text that
+  // tee passes on, each line from its first column.
+  TmuxTerminal terminal("--leds board | cat", 80, 26);
+  ASSERT_TRUE(terminal.wait_for_text("pour IBM & Goupil"));
+  EXPECT_NE(terminal.text().find("\n888 sur la plupart des ordinateurs"), std::string::npos)
+      << terminal.text();
+  ASSERT_TRUE(terminal.enter("888", "- 7 - FIN"));
+  EXPECT_TRUE(terminal.enter("7", "modes-restored\n[exit 0]"));
+}
+
 TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
     const PipedRun bad = run_piped("", arguments);
     EXPECT_EQ(bad.status, 2) << arguments;
     EXPECT_NE(bad.output.find("Try 'pelimora --help'"), std::string::npos) << bad.output;
+  }
+  // The unknown letter is named, also in a group with a known one.
+  for (const char* arguments : {"-x", "-xV", "--leds board -xh"}) {
+    EXPECT_EQ(run_piped("", arguments).output.rfind("pelimora: unrecognized option: -x\n", 0), 0u)
+        << arguments;
   }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);

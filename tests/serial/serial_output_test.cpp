@@ -4,8 +4,11 @@
 
 #include "platform/leds/serial_output.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -118,8 +121,17 @@ TEST(SerialOpening, DevicesThatAreNoBoardsAreRefusedAtOnce) {
 
   Pty board;
   board.send(kHello);
-  leds::SerialPort first(board.path());
-  EXPECT_EQ(open_error(board.path()), board.path() + " is in use by another program");
+  {
+    leds::SerialPort first(board.path());
+    EXPECT_EQ(open_error(board.path()), board.path() + " is in use by another program");
+  }
+  // Closed, the device is no longer exclusive (the board's side still holds the line).
+  const int again = ::open(board.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(again, 0);
+  int exclusive = -1;
+  EXPECT_EQ(::ioctl(again, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  ::close(again);
 }
 
 // Writes until the output reports its device failed, for at most ten seconds of real time.

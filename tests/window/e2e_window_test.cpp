@@ -171,7 +171,7 @@ TEST(WindowEndToEnd, CtrlBreakStopsAnInputLine) {
   ASSERT_TRUE(run.wait_for_text("Choix : ? 12*Rupture*"));
   ASSERT_TRUE(run.wait_for_text("Appuyez sur une touche pour retourner au système"));
   // The prompt lets a moment pass before it takes a key.
-  EXPECT_EQ(run.press_until_exit("space"), 0);
+  EXPECT_EQ(run.press_until_exit("space"), 0) << run.output();
 }
 
 // Types in the ASCII coding activity and waits for the code line of the key.

@@ -18,8 +18,15 @@
 namespace pelimora::leds {
 namespace {
 
-[[noreturn]] void refuse(const std::string& path, int fd, const std::string& why) {
+// The exclusive mode belongs to the device, not to this descriptor: it would outlive the close
+// while anyone else holds the device open, and keep everyone but root from opening it.
+void close_device(int fd) {
+  ::ioctl(fd, TIOCNXCL);
   ::close(fd);
+}
+
+[[noreturn]] void refuse(const std::string& path, int fd, const std::string& why) {
+  close_device(fd);
   throw SetupError(path + " " + why);
 }
 
@@ -71,7 +78,7 @@ SerialPort::SerialPort(SerialPort&& other) noexcept
 SerialPort::~SerialPort() {
   if (fd_ < 0) return;
   ::tcsetattr(fd_, TCSANOW, &found_modes_);
-  ::close(fd_);
+  close_device(fd_);
 }
 
 SerialPort::Hello SerialPort::read_hello() {

@@ -119,6 +119,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
       case ':':
         return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
       default:
+        // An unknown letter inside a group (-xV) leaves optind on that group's word, so the
+        // letter itself is named; a long option's word is always behind optind.
+        if (optopt != 0 && optopt != kHelp && optopt != kVersion) {
+          return usage_error("unrecognized option: -" + std::string(1, static_cast<char>(optopt)));
+        }
         return usage_error("unrecognized option: " + std::string(argv[optind - 1]));
     }
   }

@@ -35,7 +35,9 @@ TerminalSession::TerminalSession(int modes_fd, bool keys_from_terminal, int scre
 termios TerminalSession::raw_modes() const {
   termios raw = saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | INLCR | IGNCR | ISTRIP);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // The screen's renderer places every cell itself; a terminal that only gives the keys still
+  // shows other text (pelimora | tee), whose line feeds must start new lines.
+  if (screen_fd_ >= 0) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   if (keys_from_terminal_) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   raw.c_cflag |= CS8;
