@@ -1,6 +1,7 @@
 // The page in headless Chromium with real key events: the program as a learner meets it.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   glyphRows, launch, pageDir, savedLedLog, screenText, serve, startChaser, toMenu, typeLine,
@@ -48,7 +49,8 @@ describe('the page served with the isolation headers', () => {
     assert.equal(await cellMatches(1, 1, 'D', 7), 'ok');
     assert.equal(await cellMatches(2, 1, '8', 14), 'ok', 'the addresses in yellow');
     assert.equal(await cellMatches(2, 5, 's', 11), 'ok', 'the text between them in cyan');
-    await page.screenshot({ path: new URL('../../doc/web.png', import.meta.url).pathname });
+    // The README's picture of the page (doc/web.png is a copy), beside the built page.
+    await page.screenshot({ path: join(pageDir, '..', 'web.png') });
   });
 
   test('a menu round trip: the functional test lights every LED for one second', async () => {
