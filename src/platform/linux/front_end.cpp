@@ -13,12 +13,6 @@ constexpr std::int64_t kEarlyWakeDivisor = 500;
 
 }  // namespace
 
-std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
 void block_until(const HostServices& host, int input_fd, std::optional<std::int64_t> deadline_ns) {
   std::array<pollfd, 2> fds{{{host.signals.wake_fd(), POLLIN, 0}, {input_fd, POLLIN, 0}}};
   const nfds_t count = input_fd >= 0 ? 2 : 1;

@@ -32,9 +32,6 @@ struct HostServices {
   const std::vector<std::string>& notices;
 };
 
-// The earlier of two deadlines, either of which may be absent.
-std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b);
-
 // One blocking step of a front end's wait: until input_fd (-1: none) or the host's wake fd is
 // readable, or the clock reaches deadline_ns. Drains the wake fd when it woke on it.
 void block_until(const HostServices& host, int input_fd, std::optional<std::int64_t> deadline_ns);

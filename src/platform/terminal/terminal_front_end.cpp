@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/linux/fd_io.hpp"
+#include "platform/shared/deadlines.hpp"
 #include "platform/shared/utf8.hpp"
 #include "platform/terminal/screen_dump.hpp"
 
@@ -187,8 +188,7 @@ std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> de
       continue;
     }
     flush();
-    block(linux_platform::earliest(linux_platform::earliest(deadline_ns, pacing_.due_time()),
-                                   escape_deadline()));
+    block(shared::earliest(shared::earliest(deadline_ns, pacing_.due_time()), escape_deadline()));
     return std::nullopt;
   }
 }

@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "platform/pixels/blink.hpp"
+#include "platform/shared/deadlines.hpp"
 #include "platform/shared/printer_text.hpp"
 #include "platform/shared/utf8.hpp"
 #include "platform/web/browser_keys.hpp"
 
 namespace pelimora::web {
 namespace {
-
-std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
 
 // The screen's 25 rows as UTF-8, trailing blanks removed, for the page's text mirror.
 std::string screen_text_of(const CellGrid& cells) {
@@ -59,7 +54,7 @@ WaitOutcome WebPlatform::wait_event(std::optional<std::int64_t> deadline_ns) {
     serve_requests();
     send_frame_if_wanted();
     // A frame that waits for the page waits for the page's word, which ends the wait too.
-    const std::optional<std::int64_t> wake = earliest(deadline_ns, next_blink_ns_);
+    const std::optional<std::int64_t> wake = shared::earliest(deadline_ns, next_blink_ns_);
     link_.wait(wake ? std::optional(*wake + start_ns_) : std::nullopt);
     take_keys();
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/shared/deadlines.hpp"
+
 namespace pelimora::window {
 WindowFrontEnd::WindowFrontEnd(const linux_platform::HostServices& host, WindowChannel& channel,
                                int refresh_hz)
@@ -61,7 +63,7 @@ std::optional<WaitOutcome> WindowFrontEnd::wait(std::optional<std::int64_t> dead
     post_frame_if_due(now_ns);
   }
   linux_platform::block_until(host_, channel_.wake_fd(),
-                              linux_platform::earliest(deadline_ns, pacing_.due_time()));
+                              shared::earliest(deadline_ns, pacing_.due_time()));
   return std::nullopt;
 }
 
