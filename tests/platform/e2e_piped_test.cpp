@@ -72,6 +72,14 @@ TEST(EndToEnd, OutputThatNobodyReadsAnyMoreEndsTheRun) {
   EXPECT_EQ(out, "[exit 0]\n");
 }
 
+TEST(EndToEnd, OutputThatCannotBeWrittenEndsTheRunWithOneLineAndStatusOne) {
+  // A full disk is a failure, not an ending: told on standard error, status 1.
+  const std::string command = "printf '888\\n3\\n100\\n' | timeout 60 " +
+                              std::string(PELIMORA_BINARY) +
+                              " --leds board 2>&1 >/dev/full; echo \"[exit $?]\"";
+  EXPECT_EQ(output_of(command), "pelimora: standard output: No space left on device\n[exit 1]\n");
+}
+
 TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) {
   // pelimora | tee: the keys are read raw from the terminal, which still shows the text that
   // tee passes on, each line from its first column.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/run_program.hpp"
@@ -145,19 +146,26 @@ void open_closed_standard_descriptors() {
   }
 }
 
-int run_to_the_end(LinuxHost& platform) {
+RunEnd run_to_the_end(LinuxHost& platform) {
   try {
     run_program(platform);
   } catch (const TerminationRequested& request) {
-    return request.signal_number;
+    return RunEnd{request.signal_number, 0};
   }
-  return 0;
+  return RunEnd{0, platform.finish_output()};
 }
 
-void die_by(int signal_number) {
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-  std::_Exit(128 + signal_number);
+int exit_status_of(const RunEnd& end) {
+  if (end.terminated_by != 0) {
+    ::signal(end.terminated_by, SIG_DFL);
+    ::raise(end.terminated_by);
+    std::_Exit(128 + end.terminated_by);
+  }
+  if (end.output_error != 0) {
+    std::fprintf(stderr, "pelimora: standard output: %s\n", std::strerror(end.output_error));
+    return kSetupError;
+  }
+  return EXIT_SUCCESS;
 }
 
 }  // namespace pelimora::linux_platform
