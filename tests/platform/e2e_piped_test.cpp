@@ -92,7 +92,8 @@ TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) 
 }
 
 TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
-  for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
+  for (const char* arguments :
+       {"--no-such-option", "--leds", "extra-word", "--leds BOARD", "--leds gpio:gpiochip0:1,2"}) {
     const PipedRun bad = run_piped("", arguments);
     EXPECT_EQ(bad.status, 2) << arguments;
     EXPECT_NE(bad.output.find("Try 'pelimora --help'"), std::string::npos) << bad.output;
@@ -113,8 +114,6 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   const PipedRun version = run_piped("", "--version");
   EXPECT_EQ(version.output.rfind("pelimora ", 0), 0u) << version.output;
   EXPECT_EQ(run_piped("", "-V").output, version.output);
-  const PipedRun leds = run_piped("", "--leds nothing-like-this");
-  EXPECT_EQ(leds.status, 1);
   const PipedRun log = run_piped("", "--led-log /nonexistent-directory/leds.txt");
   EXPECT_EQ(log.status, 1);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/run_program.hpp"
+#include "platform/leds/led_mode.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
@@ -109,6 +110,13 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         options.window = true;
         break;
       case kLeds:
+        // A value that names no mode is a bad command line; a device that cannot be opened is
+        // found later, when it is opened.
+        try {
+          leds::parse_led_mode(optarg);
+        } catch (const leds::SetupError& error) {
+          return usage_error(error.what());
+        }
         options.leds = optarg;
         break;
       case kLedLog:
