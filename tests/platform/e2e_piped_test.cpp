@@ -98,10 +98,26 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
     EXPECT_EQ(bad.status, 2) << arguments;
     EXPECT_NE(bad.output.find("Try 'pelimora --help'"), std::string::npos) << bad.output;
   }
-  // The unknown letter is named, also in a group with a known one.
-  for (const char* arguments : {"-x", "-xV", "--leds board -xh"}) {
-    EXPECT_EQ(run_piped("", arguments).output.rfind("pelimora: unrecognized option: -x\n", 0), 0u)
-        << arguments;
+  // What is wrong is said: the unknown letter is named, also in a group with a known one.
+  const struct {
+    const char* arguments;
+    const char* line;
+  } faults[] = {
+      {"-x", "unrecognized option: -x"},
+      {"-xV", "unrecognized option: -x"},
+      {"--leds board -xh", "unrecognized option: -x"},
+      {"--window -xV", "unrecognized option: -x"},
+      {"--nothing=3", "unrecognized option: --nothing=3"},
+      {"--led", "option --led is ambiguous (--leds, --led-log)"},
+      {"--help=3", "option --help takes no argument"},
+      {"--win=1", "option --window takes no argument"},
+      {"--led-log ''", "option --led-log needs a file name"},
+  };
+  for (const auto& fault : faults) {
+    EXPECT_EQ(
+        run_piped("", fault.arguments).output,
+        "pelimora: " + std::string(fault.line) + "\nTry 'pelimora --help' for more information.\n")
+        << fault.arguments;
   }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);

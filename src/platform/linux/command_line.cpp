@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "app/run_program.hpp"
 #include "platform/leds/led_mode.hpp"
@@ -81,6 +83,29 @@ int usage_error(const std::string& message) {
   return kUsageError;
 }
 
+// What is wrong with a long option that getopt_long refused (it says only that it refused).
+std::string long_option_fault(std::string_view word, const option* long_options) {
+  std::string_view name = word.substr(2);
+  const bool has_value = name.find('=') != std::string_view::npos;
+  name = name.substr(0, name.find('='));
+  std::vector<std::string> matches;
+  for (const option* known = long_options; known->name != nullptr; ++known) {
+    const std::string_view known_name = known->name;
+    if (known_name == name) {
+      matches = {known->name};
+      break;
+    }
+    if (known_name.starts_with(name)) matches.emplace_back(known->name);
+  }
+  if (matches.empty()) return "unrecognized option: " + std::string(word);
+  if (matches.size() == 1 && has_value) return "option --" + matches[0] + " takes no argument";
+  std::string fault = "option --" + std::string(name) + " is ambiguous (";
+  for (const std::string& match : matches) {
+    fault += (&match == &matches.front() ? "--" : ", --") + match;
+  }
+  return fault + ")";
+}
+
 }  // namespace
 
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
@@ -120,6 +145,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         options.leds = optarg;
         break;
       case kLedLog:
+        if (*optarg == '\0') return usage_error("option --led-log needs a file name");
         options.led_log = optarg;
         break;
       case kPrinter:
@@ -129,11 +155,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
       default:
         // An unknown letter inside a group (-xV) leaves optind on that group's word, so the
-        // letter itself is named; a long option's word is always behind optind.
-        if (optopt != 0 && optopt != kHelp && optopt != kVersion) {
+        // letter itself is named; a long option's word is always behind optind, and its optopt
+        // is 0 or the value of the option that was given an argument.
+        if (optopt > kPrinter && optopt != kHelp && optopt != kVersion) {
           return usage_error("unrecognized option: -" + std::string(1, static_cast<char>(optopt)));
         }
-        return usage_error("unrecognized option: " + std::string(argv[optind - 1]));
+        return usage_error(long_option_fault(argv[optind - 1], long_options));
     }
   }
 }
