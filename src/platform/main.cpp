@@ -93,8 +93,7 @@ int main(int argc, char** argv) {
     return linux_platform::kSetupError;
   }
 
-  const int terminated_by = linux_platform::run_to_the_end(*platform);
+  const linux_platform::RunEnd end = linux_platform::run_to_the_end(*platform);
   platform.reset();
-  if (terminated_by != 0) linux_platform::die_by(terminated_by);
-  return EXIT_SUCCESS;
+  return linux_platform::exit_status_of(end);
 }

@@ -72,6 +72,14 @@ TEST(EndToEnd, OutputThatNobodyReadsAnyMoreEndsTheRun) {
   EXPECT_EQ(out, "[exit 0]\n");
 }
 
+TEST(EndToEnd, OutputThatCannotBeWrittenEndsTheRunWithOneLineAndStatusOne) {
+  // A full disk is a failure, not an ending: told on standard error, status 1.
+  const std::string command = "printf '888\\n3\\n100\\n' | timeout 60 " +
+                              std::string(PELIMORA_BINARY) +
+                              " --leds board 2>&1 >/dev/full; echo \"[exit $?]\"";
+  EXPECT_EQ(output_of(command), "pelimora: standard output: No space left on device\n[exit 1]\n");
+}
+
 TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) {
   // pelimora | tee: the keys are read raw from the terminal, which still shows the text that
   // tee passes on, each line from its first column.
@@ -84,15 +92,32 @@ TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) 
 }
 
 TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
-  for (const char* arguments : {"--no-such-option", "--leds", "extra-word"}) {
+  for (const char* arguments :
+       {"--no-such-option", "--leds", "extra-word", "--leds BOARD", "--leds gpio:gpiochip0:1,2"}) {
     const PipedRun bad = run_piped("", arguments);
     EXPECT_EQ(bad.status, 2) << arguments;
     EXPECT_NE(bad.output.find("Try 'pelimora --help'"), std::string::npos) << bad.output;
   }
-  // The unknown letter is named, also in a group with a known one.
-  for (const char* arguments : {"-x", "-xV", "--leds board -xh"}) {
-    EXPECT_EQ(run_piped("", arguments).output.rfind("pelimora: unrecognized option: -x\n", 0), 0u)
-        << arguments;
+  // What is wrong is said: the unknown letter is named, also in a group with a known one.
+  const struct {
+    const char* arguments;
+    const char* line;
+  } faults[] = {
+      {"-x", "unrecognized option: -x"},
+      {"-xV", "unrecognized option: -x"},
+      {"--leds board -xh", "unrecognized option: -x"},
+      {"--window -xV", "unrecognized option: -x"},
+      {"--nothing=3", "unrecognized option: --nothing=3"},
+      {"--led", "option --led is ambiguous (--leds, --led-log)"},
+      {"--help=3", "option --help takes no argument"},
+      {"--win=1", "option --window takes no argument"},
+      {"--led-log ''", "option --led-log needs a file name"},
+  };
+  for (const auto& fault : faults) {
+    EXPECT_EQ(
+        run_piped("", fault.arguments).output,
+        "pelimora: " + std::string(fault.line) + "\nTry 'pelimora --help' for more information.\n")
+        << fault.arguments;
   }
   const PipedRun help = run_piped("", "--help");
   EXPECT_EQ(help.status, 0);
@@ -105,8 +130,6 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   const PipedRun version = run_piped("", "--version");
   EXPECT_EQ(version.output.rfind("pelimora ", 0), 0u) << version.output;
   EXPECT_EQ(run_piped("", "-V").output, version.output);
-  const PipedRun leds = run_piped("", "--leds nothing-like-this");
-  EXPECT_EQ(leds.status, 1);
   const PipedRun log = run_piped("", "--led-log /nonexistent-directory/leds.txt");
   EXPECT_EQ(log.status, 1);
 }

@@ -76,7 +76,7 @@ TEST(EndToEnd, ATooSmallTerminalShowsANoticeAndTheFullScreenComesBackWhenItGrows
   TmuxTerminal terminal("", 100, 30);
   ASSERT_TRUE(terminal.wait_for_text("pour IBM & Goupil"));
   terminal.resize(60, 20);
-  ASSERT_TRUE(terminal.wait_for_text("at least 80x24 (now 60x20)"));
+  ASSERT_TRUE(terminal.wait_for_text("needs 80x24 or more (now 60x20)"));
   EXPECT_NE(terminal.text().find("the LED board needs 80x27, or 96 columns"), std::string::npos);
   // The program goes on meanwhile: keys typed now reach its input.
   terminal.type("888");
@@ -85,7 +85,7 @@ TEST(EndToEnd, ATooSmallTerminalShowsANoticeAndTheFullScreenComesBackWhenItGrows
   ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
   const auto rows = rows_of(terminal.text());
   EXPECT_EQ(rows[1], std::string(29, ' ') + "M  E  N  U");
-  EXPECT_EQ(row_holding(rows, "at least 80x24"), -1);
+  EXPECT_EQ(row_holding(rows, "needs 80x24 or more"), -1);
 }
 
 }  // namespace

@@ -135,9 +135,11 @@ TEST(LedBoardTest, ShowsNoticesBesideTheBoardOrInTheTitleWhenTheyFindNoRoom) {
   EXPECT_EQ(below.terminal.text(26, 19, 62), "X?[2J?1m" + std::string(54, ' '));
   EXPECT_EQ(below.terminal.text(27, 19, 62), std::string(62, ' '));
   EXPECT_EQ(below.terminal.text(21, 35, 10), "Choix : ? ");
+  // Too many: the newest that fit stay beside the board, and all of them go into the title.
   below.show(kLeds0And5, {"un", "deux", "trois"});
   EXPECT_EQ(below.terminal.title(), "pelimora un deux trois");
-  EXPECT_EQ(below.terminal.text(26, 19, 2), "  ");
+  EXPECT_EQ(below.terminal.text(26, 19, 6), "deux  ");
+  EXPECT_EQ(below.terminal.text(27, 19, 6), "trois ");
 
   Board right(25, 96);
   right.show(kLeds0And5, {"Sortie des LED : port parallèle 888"});
@@ -149,9 +151,15 @@ TEST(LedBoardTest, ShowsNoticesBesideTheBoardOrInTheTitleWhenTheyFindNoRoom) {
   row.show(kLeds0And5, {"Sortie des LED : port 888"});
   EXPECT_EQ(row.terminal.text(26, 27, 54), "Sortie des LED : port 888" + std::string(29, ' '));
   EXPECT_EQ(row.terminal.title(), "pelimora");
-  row.show(kLeds0And5, {"Sortie des LED : port 888", "Pas d'imprimante"});
-  EXPECT_EQ(row.terminal.title(), "pelimora Sortie des LED : port 888 Pas d'imprimante");
-  EXPECT_EQ(row.terminal.text(26, 27, 54), std::string(54, ' '));
+  row.show(kLeds0And5, {"Sortie des LED : port 888", "LED log: No space left on device"});
+  EXPECT_EQ(row.terminal.title(),
+            "pelimora Sortie des LED : port 888 LED log: No space left on device");
+  EXPECT_EQ(row.terminal.text(26, 1, 80),
+            "7○ 6○ 5● 4○ 3○ 2○ 1○ 0●   LED log: No space left on device" + std::string(22, ' '));
+  // A newest notice longer than the row: its start, cut where the row ends.
+  const std::string long_notice = "printer echo goes nowhere: " + std::string(40, 'x');
+  row.show(kLeds0And5, {"Sortie des LED : port 888", long_notice});
+  EXPECT_EQ(row.terminal.text(26, 27, 54), long_notice.substr(0, 53) + "…");
 
   Board title(25, 80);
   title.show(kLeds0And5, {"Pas d'imprimante"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -183,11 +184,21 @@ TEST(RendererTest, ShowsANoticeBelow80x24AndThePictureOnceLargeEnough) {
   renderer.resize(20, 70);
   terminal.resize(20, 70);
   terminal.feed(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)));
-  EXPECT_EQ(terminal.text(1, 1, 55), "pelimora needs a terminal of at least 80x24 (now 70x20)");
+  EXPECT_EQ(terminal.text(1, 1, 41), "pelimora needs 80x24 or more (now 70x20) ");
   EXPECT_EQ(terminal.text(2, 1, 41), "the LED board needs 80x27, or 96 columns ");
   EXPECT_EQ(terminal.text(3, 1, 70), std::string(70, ' '));
   EXPECT_FALSE(terminal.cursor_visible());
   EXPECT_EQ(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)), "");
+
+  // Narrower, the notice takes more rows, and the sizes come first.
+  renderer.resize(10, 30);
+  terminal.resize(10, 30);
+  terminal.feed(render(renderer, screen.frame(CursorShape::Overwrite, 21, 45)));
+  const char* const narrow[] = {"pelimora needs 80x24 or more", "(now 30x10)",
+                                "the LED board needs 80x27, or", "96 columns"};
+  for (int row = 1; row <= 4; ++row) {
+    EXPECT_EQ(terminal.text(row, 1, 30).substr(0, std::strlen(narrow[row - 1])), narrow[row - 1]);
+  }
 
   renderer.resize(25, 80);
   terminal.resize(25, 80);

@@ -203,9 +203,9 @@ TEST(WindowEndToEnd, ALayoutsCharacterIsTypedAsItsCodePage437CodeADeadKeyComposi
 
 TEST(WindowEndToEnd, AnAzertyLayoutTypesWhatItsKeysShow) {
   ASSERT_EQ(std::system("setxkbmap fr"), 0);
-  if (output_of("setxkbmap -query").find("fr") == std::string::npos) {
-    GTEST_SKIP() << "this X server keeps its layout whatever setxkbmap asks";
-  }
+  // An X server that resets when its last client goes puts its layout back (under-xvfb starts
+  // Xvfb with -noreset).
+  ASSERT_NE(output_of("setxkbmap -query").find("fr"), std::string::npos) << "setxkbmap fr undone";
   WindowRun run({"--leds=board"});
   ASSERT_TRUE(run.wait_for_text("pour IBM & Goupil"));
   // The digits are Shift's on an AZERTY keyboard (unshifted, the key of 8 types _).

@@ -13,7 +13,8 @@ class MonotonicClock {
   MonotonicClock();
   // Nanoseconds since construction.
   std::int64_t elapsed_ns() const;
-  // The same instant as an absolute CLOCK_MONOTONIC reading, for ppoll deadlines.
+  // The same instant as an absolute CLOCK_MONOTONIC reading, which another process can compare
+  // with its own (the start-up time that the window benchmark measures).
   std::int64_t absolute_ns(std::int64_t elapsed) const { return start_ns_ + elapsed; }
 
  private:

@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "app/run_program.hpp"
+#include "platform/leds/led_mode.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
@@ -79,6 +83,29 @@ int usage_error(const std::string& message) {
   return kUsageError;
 }
 
+// What is wrong with a long option that getopt_long refused (it says only that it refused).
+std::string long_option_fault(std::string_view word, const option* long_options) {
+  std::string_view name = word.substr(2);
+  const bool has_value = name.find('=') != std::string_view::npos;
+  name = name.substr(0, name.find('='));
+  std::vector<std::string> matches;
+  for (const option* known = long_options; known->name != nullptr; ++known) {
+    const std::string_view known_name = known->name;
+    if (known_name == name) {
+      matches = {known->name};
+      break;
+    }
+    if (known_name.starts_with(name)) matches.emplace_back(known->name);
+  }
+  if (matches.empty()) return "unrecognized option: " + std::string(word);
+  if (matches.size() == 1 && has_value) return "option --" + matches[0] + " takes no argument";
+  std::string fault = "option --" + std::string(name) + " is ambiguous (";
+  for (const std::string& match : matches) {
+    fault += (&match == &matches.front() ? "--" : ", --") + match;
+  }
+  return fault + ")";
+}
+
 }  // namespace
 
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
@@ -108,9 +135,17 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         options.window = true;
         break;
       case kLeds:
+        // A value that names no mode is a bad command line; a device that cannot be opened is
+        // found later, when it is opened.
+        try {
+          leds::parse_led_mode(optarg);
+        } catch (const leds::SetupError& error) {
+          return usage_error(error.what());
+        }
         options.leds = optarg;
         break;
       case kLedLog:
+        if (*optarg == '\0') return usage_error("option --led-log needs a file name");
         options.led_log = optarg;
         break;
       case kPrinter:
@@ -120,11 +155,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
       default:
         // An unknown letter inside a group (-xV) leaves optind on that group's word, so the
-        // letter itself is named; a long option's word is always behind optind.
-        if (optopt != 0 && optopt != kHelp && optopt != kVersion) {
+        // letter itself is named; a long option's word is always behind optind, and its optopt
+        // is 0 or the value of the option that was given an argument.
+        if (optopt > kPrinter && optopt != kHelp && optopt != kVersion) {
           return usage_error("unrecognized option: -" + std::string(1, static_cast<char>(optopt)));
         }
-        return usage_error("unrecognized option: " + std::string(argv[optind - 1]));
+        return usage_error(long_option_fault(argv[optind - 1], long_options));
     }
   }
 }
@@ -145,19 +181,26 @@ void open_closed_standard_descriptors() {
   }
 }
 
-int run_to_the_end(LinuxHost& platform) {
+RunEnd run_to_the_end(LinuxHost& platform) {
   try {
     run_program(platform);
   } catch (const TerminationRequested& request) {
-    return request.signal_number;
+    return RunEnd{request.signal_number, 0};
   }
-  return 0;
+  return RunEnd{0, platform.finish_output()};
 }
 
-void die_by(int signal_number) {
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-  std::_Exit(128 + signal_number);
+int exit_status_of(const RunEnd& end) {
+  if (end.terminated_by != 0) {
+    ::signal(end.terminated_by, SIG_DFL);
+    ::raise(end.terminated_by);
+    std::_Exit(128 + end.terminated_by);
+  }
+  if (end.output_error != 0) {
+    std::fprintf(stderr, "pelimora: standard output: %s\n", std::strerror(end.output_error));
+    return kSetupError;
+  }
+  return EXIT_SUCCESS;
 }
 
 }  // namespace pelimora::linux_platform

@@ -33,10 +33,16 @@ HostSetup open_host_setup(const Options& options);
 // with input at its end or output thrown away.
 void open_closed_standard_descriptors();
 
-// Runs the program on the platform to its end; the termination signal that ended it, or 0.
-int run_to_the_end(LinuxHost& platform);
+struct RunEnd {
+  int terminated_by = 0;  // the termination signal that ended the run, or 0
+  int output_error = 0;   // see FrontEnd::finish_output
+};
 
-// Ends the process as the signal that ended the run would have.
-[[noreturn]] void die_by(int signal_number);
+// Runs the program on the platform to its end.
+RunEnd run_to_the_end(LinuxHost& platform);
+
+// The way out once the platform is given back: ends the process as the signal that ended the run
+// would have, or reports an output that failed (status 1), or gives status 0.
+int exit_status_of(const RunEnd& end);
 
 }  // namespace pelimora::linux_platform

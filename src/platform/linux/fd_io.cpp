@@ -7,7 +7,7 @@
 
 namespace pelimora::linux_platform {
 
-bool write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -15,11 +15,13 @@ bool write_all(int fd, std::string_view bytes) {
     } else if (n < 0 && errno == EAGAIN) {
       pollfd writable{fd, POLLOUT, 0};
       ::poll(&writable, 1, -1);
-    } else if (n == 0 || errno != EINTR) {
-      return false;
+    } else if (n == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
+      return errno;
     }
   }
-  return true;
+  return 0;
 }
 
 }  // namespace pelimora::linux_platform

@@ -5,8 +5,8 @@
 
 namespace pelimora::linux_platform {
 
-// Writes all bytes, going on after interruptions; gives up when the other end is gone (a closed
-// terminal, a pipe whose reader has quit) and then returns false.
-bool write_all(int fd, std::string_view bytes);
+// Writes all bytes, going on after interruptions; gives up when a write fails (a closed terminal,
+// a pipe whose reader has quit: EPIPE, a full disk) and returns its errno, else 0.
+int write_all(int fd, std::string_view bytes);
 
 }  // namespace pelimora::linux_platform

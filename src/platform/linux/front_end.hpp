@@ -85,6 +85,11 @@ class FrontEnd {
   virtual std::optional<WaitOutcome> wait(std::optional<std::int64_t> deadline_ns) = 0;
   // True once no key event can come any more and none is left (Platform's input_ended).
   virtual bool input_ended() const = 0;
+
+  // --- the end of a run
+  // Writes what is left of the output; the errno of a write of the output that failed, other
+  // than for a reader gone (EPIPE), else 0.
+  virtual int finish_output() { return 0; }
 };
 
 }  // namespace pelimora::linux_platform

@@ -53,6 +53,8 @@ class LinuxHost final : public Platform {
   void printer_begin() override;
   void printer_write(std::uint8_t byte) override;
   void printer_end() override;
+  // At the end of the run: see FrontEnd::finish_output.
+  int finish_output() { return front_end_->finish_output(); }
 
  private:
   // Signals first: a termination request unwinds the run from here.

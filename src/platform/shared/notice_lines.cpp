@@ -36,4 +36,10 @@ void wrap_notice(std::string_view notice, int width, std::vector<std::string>& l
   lines.emplace_back(notice);
 }
 
+void mark_cut(std::string& line, int width) {
+  if (width < 1) return;
+  line.resize(offset_after(line, width - 1));
+  line += "…";
+}
+
 }  // namespace pelimora::shared

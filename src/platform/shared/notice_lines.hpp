@@ -12,4 +12,8 @@ namespace pelimora::shared {
 // fits, or inside a word too long for a line.
 void wrap_notice(std::string_view notice, int width, std::vector<std::string>& lines);
 
+// Ends a line of at most width characters with "…", dropping characters to make room for it, to
+// say that the text goes on where there is no room to show it.
+void mark_cut(std::string& line, int width);
+
 }  // namespace pelimora::shared

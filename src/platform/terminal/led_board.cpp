@@ -42,6 +42,35 @@ Pen led_pen(int level, ColorDepth depth) {
   return {};
 }
 
+// The lines of the notices that the room beside the board holds: the newest notices that fit,
+// oldest first; when not even the newest one fits, its first lines, the last one marked as cut.
+// all_fit tells whether every notice is there.
+std::vector<std::string> lines_in_room(const std::vector<std::string>& notices,
+                                       const BoardPlacement& placement, bool& all_fit) {
+  const auto rows = static_cast<std::size_t>(std::max(placement.notice_rows, 0));
+  std::vector<std::string> lines;
+  all_fit = true;
+  for (auto notice = notices.rbegin(); notice != notices.rend(); ++notice) {
+    std::vector<std::string> its_lines;
+    shared::wrap_notice(printable_text(*notice), placement.notice_width, its_lines);
+    if (lines.size() + its_lines.size() > rows) {
+      all_fit = false;
+      if (lines.empty() && rows > 0) {
+        // The last row takes as much of the rest as it holds.
+        for (std::size_t k = rows; k < its_lines.size(); ++k) {
+          its_lines[rows - 1] += ' ' + its_lines[k];
+        }
+        its_lines.resize(rows);
+        shared::mark_cut(its_lines.back(), placement.notice_width);
+        lines = std::move(its_lines);
+      }
+      break;
+    }
+    lines.insert(lines.begin(), its_lines.begin(), its_lines.end());
+  }
+  return lines;
+}
+
 }  // namespace
 
 BoardPlacement place_board(int terminal_rows, int terminal_columns) {
@@ -118,12 +147,8 @@ std::vector<std::string> LedBoard::draw(const BoardPlacement& placement,
                                         const std::array<float, 8>& brightness,
                                         const std::vector<std::string>& notices,
                                         TerminalWriter& writer) {
-  std::vector<std::string> lines;
-  for (const std::string& notice : notices) {
-    shared::wrap_notice(printable_text(notice), placement.notice_width, lines);
-  }
-  const bool notices_fit = static_cast<int>(lines.size()) <= placement.notice_rows;
-  if (!notices_fit) lines.clear();
+  bool notices_fit = true;
+  std::vector<std::string> lines = lines_in_room(notices, placement, notices_fit);
 
   const bool full = !drawn_ || drawn_->placement != placement;
   if (full) {

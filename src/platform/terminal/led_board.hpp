@@ -1,6 +1,7 @@
 #pragma once
 // The module's eight LEDs drawn beside the 80x25 screen, LED 7 on the left as in the byte read,
-// their bit numbers below them, and the program's notices beside them. With one row to spare
+// their bit numbers below them, and the program's notices beside them (the newest ones when not
+// all fit; then all of them in the title too). With one row to spare
 // the LEDs stand in it, each after its bit number; with no room on the terminal they go into
 // its title.
 
@@ -44,8 +45,8 @@ class LedBoard {
   explicit LedBoard(ColorDepth depth) : depth_(depth) {}
   // The terminal was cleared: the next draw draws everything.
   void forget() { drawn_.reset(); }
-  // Draws what changed since the last draw. Returns the notices that found no room beside the
-  // board (all of them when their lines do not fit).
+  // Draws what changed since the last draw, with the newest notices that fit beside the board
+  // (at least the start of the newest). Returns all the notices when some found no room there.
   std::vector<std::string> draw(const BoardPlacement& placement,
                                 const std::array<float, 8>& brightness,
                                 const std::vector<std::string>& notices, TerminalWriter& writer);

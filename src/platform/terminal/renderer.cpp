@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
+#include "platform/shared/notice_lines.hpp"
 #include "platform/shared/utf8.hpp"
 
 namespace pelimora::terminal {
@@ -74,12 +76,23 @@ void Renderer::render_small_terminal(const Frame& frame, std::string& out) {
   if (!small_notice_shown_) {
     clear_terminal(body);
     body += kHideCursor;
-    body += "\x1b[Hpelimora needs a terminal of at least 80x24 (now ";
-    append_decimal(columns_, body);
-    body += 'x';
-    append_decimal(rows_, body);
-    body += ")\x1b[2H";
-    body += kBoardNeeds;
+    // The sizes first, over as many rows as the terminal has.
+    std::string needs = "pelimora needs 80x24 or more (now ";
+    append_decimal(columns_, needs);
+    needs += 'x';
+    append_decimal(rows_, needs);
+    needs += ')';
+    std::vector<std::string> lines;
+    if (columns_ > 0) {
+      shared::wrap_notice(needs, columns_, lines);
+      shared::wrap_notice(kBoardNeeds, columns_, lines);
+    }
+    for (int row = 1; row <= rows_ && row <= static_cast<int>(lines.size()); ++row) {
+      body += "\x1b[";
+      append_decimal(row, body);
+      body += 'H';
+      body += lines[static_cast<std::size_t>(row - 1)];
+    }
     small_notice_shown_ = true;
     cursor_shape_ = pelimora::CursorShape::Hidden;
     cursor_.forget();

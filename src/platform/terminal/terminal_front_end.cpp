@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string_view>
 
 #include "platform/linux/fd_io.hpp"
@@ -231,10 +232,22 @@ void TerminalFrontEnd::draw(std::int64_t now_ns) {
 }
 
 void TerminalFrontEnd::flush() {
-  // Redirected output that nobody reads any more (a pipe whose reader quit, a full disk) ends
-  // the run as the end of the input does. A terminal that goes away sends SIGHUP.
-  if (!write_all(output_fd_, output_) && !screen_on_terminal_) output_gone_ = true;
+  // Redirected output that cannot be written any more ends the run as the end of the input does:
+  // a reader that quit is an ending like any other, another failure (a full disk) is reported at
+  // the end. A terminal that goes away sends SIGHUP.
+  if (!output_gone_) {
+    const int error = write_all(output_fd_, output_);
+    if (error != 0 && !screen_on_terminal_) {
+      output_gone_ = true;
+      if (error != EPIPE) output_error_ = error;
+    }
+  }
   output_.clear();
+}
+
+int TerminalFrontEnd::finish_output() {
+  if (!screen_on_terminal_) flush();
+  return output_error_;
 }
 
 void TerminalFrontEnd::bell() {

@@ -55,6 +55,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   std::optional<KeyEvent> poll_key() override;
   std::optional<WaitOutcome> wait(std::optional<std::int64_t> deadline_ns) override;
   bool input_ended() const override { return output_gone_ || (input_ended_ && keys_.empty()); }
+  int finish_output() override;
 
  private:
   using Decoder = std::variant<KeyDecoder, PipedInputDecoder>;
@@ -83,6 +84,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   EscapeTiming escape_timing_;
   bool input_ended_ = false;
   bool output_gone_ = false;
+  int output_error_ = 0;
   bool keyboard_protocol_answered_ = false;
   bool attributes_answered_ = false;
   linux_platform::KeyQueue keys_;

@@ -7,8 +7,28 @@
 
 #include "platform/pixels/placement.hpp"
 
+// Last: Xlib's macros (None, Bool, Status...) would clash with what comes before.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
 namespace pelimora::window {
 namespace {
+
+// X errors are ignored from here on, when SDL drives X. The run is over, and an error now is not
+// its failure: SDL wakes its event wait with an event that it sends to the window on a second X
+// connection, and a wake-up sent by the run's thread just before the window is destroyed may
+// reach the server after the destruction; the server's error, read when SDL closes that
+// connection, would end the process with status 1 (SDL's handler passes it to Xlib's default,
+// which exits). Xlib is looked up, never loaded: without SDL's X driver nothing is done.
+void ignore_x_errors() {
+  void* const xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  const auto set_error_handler =
+      reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"));
+  if (set_error_handler != nullptr) set_error_handler([](Display*, XErrorEvent*) { return 0; });
+  ::dlclose(xlib);
+}
 
 constexpr int kDefaultRefreshHz = 60;
 // What a desktop's window frame and title bar take, about.
@@ -57,6 +77,7 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture) {
 }
 
 WindowDisplay::~WindowDisplay() {
+  ignore_x_errors();
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -60,14 +60,13 @@ int main(int argc, char** argv) {
     return setup_failed(error.what());
   }
 
-  int terminated_by = 0;
+  linux_platform::RunEnd end;
   window->serve([&] {
-    terminated_by = linux_platform::run_to_the_end(*platform);
+    end = linux_platform::run_to_the_end(*platform);
     // Devices released, as at every way out, before the window goes.
     platform.reset();
   });
   window.reset();
   SDL_Quit();
-  if (terminated_by != 0) linux_platform::die_by(terminated_by);
-  return EXIT_SUCCESS;
+  return linux_platform::exit_status_of(end);
 }
