@@ -73,9 +73,8 @@ int exec_window(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  linux_platform::open_closed_standard_descriptors();
   linux_platform::Options options;
-  if (const auto status = linux_platform::parse_options(argc, argv, options)) return *status;
+  if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   if (options.window) return exec_window(argv);
   if (const auto why = terminal_unfit_for_screen(std::getenv("TERM"))) {
     std::fprintf(stderr,

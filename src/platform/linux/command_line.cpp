@@ -106,9 +106,18 @@ std::string long_option_fault(std::string_view word, const option* long_options)
   return fault + ")";
 }
 
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free number: this one.
+    if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
+  }
+}
+
 }  // namespace
 
-std::optional<int> parse_options(int argc, char** argv, Options& options) {
+std::optional<int> start_command_line(int argc, char** argv, Options& options) {
+  open_closed_standard_descriptors();
   enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kPrinter };
   const option long_options[] = {{"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
@@ -171,14 +180,6 @@ HostSetup open_host_setup(const Options& options) {
   setup.leds = leds::open_led_output(options.leds);
   setup.printer = printer::open_printer(options.printer);
   return setup;
-}
-
-void open_closed_standard_descriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open takes the lowest free number: this one.
-    if (::open("/dev/null", O_RDWR) != fd) std::_Exit(kSetupError);
-  }
 }
 
 RunEnd run_to_the_end(LinuxHost& platform) {

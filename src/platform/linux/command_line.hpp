@@ -20,18 +20,16 @@ struct Options {
   std::optional<std::string> printer;
 };
 
-// Parses the options; returns an exit status when the program must end at once (--help,
-// --version, a usage error, which it reports).
-std::optional<int> parse_options(int argc, char** argv, Options& options);
+// The start of both programs: a standard descriptor that is closed at start would be taken by
+// the first file the program opens (the LED log, a device, a pipe of its own), which would then
+// be read as the keys or written as the screen, so each one closed is opened on /dev/null first
+// and the program runs as with input at its end or output thrown away. Then parses the options;
+// returns an exit status when the program must end at once (--help, --version, a usage error,
+// which it reports).
+std::optional<int> start_command_line(int argc, char** argv, Options& options);
 
 // Opens the LED log, the LED outputs and the printer as the options ask; throws on failure.
 HostSetup open_host_setup(const Options& options);
-
-// A standard descriptor that is closed at start would be taken by the first file the program
-// opens (the LED log, a device, a pipe of its own), which would then be read as the keys or
-// written as the screen: each one closed is opened on /dev/null first, so the program runs as
-// with input at its end or output thrown away.
-void open_closed_standard_descriptors();
 
 struct RunEnd {
   int terminated_by = 0;  // the termination signal that ended the run, or 0

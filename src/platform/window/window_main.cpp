@@ -35,9 +35,8 @@ int setup_failed(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  linux_platform::open_closed_standard_descriptors();
   linux_platform::Options options;
-  if (const auto status = linux_platform::parse_options(argc, argv, options)) return *status;
+  if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   // The host's signal handling stays the program's, as in the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
