@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -151,6 +155,38 @@ TEST(ConsoleFontTest, RefusesWhatIsNoUsableFontNamingTheSourceAndTheReason) {
     }
   }
   EXPECT_THROW(ConsoleFont::from_file("/nonexistent/font.psf"), FontError);
+}
+
+// Endless or huge files are refused before they are read: /dev/zero once took 4 GB.
+TEST(ConsoleFontTest, ReadsOnlyARegularFileOfAtMostOneMebibyte) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pelimora-font-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string fifo = folder / "fifo.psf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = folder / "huge.psf";
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, (1u << 20) + 1);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"/dev/zero", "is a character device, not a font file"},
+      {fifo, "is a FIFO, not a font file"},
+      {folder, "is a directory, not a font file"},
+      {huge, "is larger than 1 MiB: not a console font"},
+      {"/nonexistent/font.psf", "cannot be opened: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ConsoleFont::from_file(c.path);
+      ADD_FAILURE() << c.path << ": accepted";
+    } catch (const FontError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("font " + c.path + ": " + c.reason)) << c.path;
+      EXPECT_THAT(error.what(), HasSubstr("PELIMORA_FONT")) << c.path;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <zlib.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -19,8 +23,10 @@
 namespace pelimora::pixels {
 namespace {
 
-// Far above any console font; a file that inflates beyond it is not one.
-constexpr std::size_t kLargestFont = 4u << 20;
+// Far above any console font (512 glyphs of 32x64 pixels take 128 KiB); a file, or what it
+// inflates to, beyond it is not one, and reading no further keeps an endless file from filling
+// the memory.
+constexpr std::size_t kLargestFont = 1u << 20;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -55,7 +61,7 @@ std::vector<std::uint8_t> gunzip(Bytes bytes, const std::string& source) {
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) fail(source, "damaged gzip data");
-  if (out.size() > kLargestFont) fail(source, "too large for a console font");
+  if (out.size() > kLargestFont) fail(source, "inflates to more than 1 MiB: not a console font");
   return out;
 }
 #endif
@@ -206,12 +212,58 @@ ConsoleFont ConsoleFont::from_bytes(Bytes bytes, const std::string& source) {
   return ConsoleFont(font.width, font.height, std::move(rows));
 }
 
+namespace {
+
+std::string kind_of_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Closes the font file on every way out.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 ConsoleFont ConsoleFont::from_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) fail(path, "cannot be read");
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
-  if (file.bad()) fail(path, "cannot be read");
+  const std::string advice = path == kDefaultFontPath
+                                 ? "; install Debian's console-data package, or name a PSF font "
+                                   "file with PELIMORA_FONT"
+                                 : "; name a PSF font file with PELIMORA_FONT";
+  // Without blocking: a FIFO would otherwise hold the start until a writer came.
+  const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (file.fd < 0) fail(path, std::string("cannot be opened: ") + std::strerror(errno) + advice);
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) {
+    fail(path, std::string("cannot be read: ") + std::strerror(errno) + advice);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    fail(path, "is " + kind_of_file(status.st_mode) + ", not a font file" + advice);
+  }
+  const auto too_large = [&] {
+    fail(path, "is larger than 1 MiB: not a console font" + advice);
+  };
+  if (static_cast<std::uintmax_t>(status.st_size) > kLargestFont) too_large();
+  // The file may grow while it is read: never more than the limit and one byte.
+  std::vector<std::uint8_t> bytes(kLargestFont + 1);
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const ssize_t n = ::read(file.fd, bytes.data() + size, bytes.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(path, std::string("cannot be read: ") + std::strerror(errno) + advice);
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  if (size > kLargestFont) too_large();
+  bytes.resize(size);
   return from_bytes(bytes, path);
 }
 
