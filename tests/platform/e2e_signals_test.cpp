@@ -24,7 +24,8 @@ std::string name_of(int number) {
 const std::vector<int> kEndingSignals{
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,       SIGFPE,
     SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,      SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMIN + 1, SIGRTMAX};
+    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN,  SIGRTMIN + 1, SIGRTMAX,
+    SIGPIPE};
 
 // The address sanitizer takes these faults over once the terminal is restored, and ends the
 // process by its own report.
@@ -66,7 +67,7 @@ TEST(Signals, EachEndingSignalRestoresTheTerminalThenEndsTheProgramByItself) {
 
 TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
   PtyRunSetup setup;
-  setup.ignored_signals = {SIGHUP, SIGQUIT, SIGUSR1, SIGRTMIN, SIGABRT};
+  setup.ignored_signals = {SIGHUP, SIGQUIT, SIGUSR1, SIGRTMIN, SIGABRT, SIGPIPE};
   PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
   for (const int number : setup.ignored_signals) run.signal(number);

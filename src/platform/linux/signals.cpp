@@ -126,6 +126,14 @@ void on_termination(int signal_number) {
   wake(*state);
 }
 
+// The kernel raises SIGPIPE in a process that writes to a pipe or socket whose reader has gone,
+// as if the process had sent it itself: that write fails with EPIPE where it is made, which says
+// more. SIGPIPE sent by another process (kill -PIPE) is a request to end like any other.
+void on_pipe(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+  on_termination(signal_number);
+}
+
 // Notes a signal that the platform serves at its next call, and wakes its waits.
 template <volatile sig_atomic_t HandlerState::*Flag>
 void note(int) {
@@ -171,9 +179,10 @@ void install(HandlerState& state, int signal_number, void (*handler)(int)) {
   }
 }
 
-void install_crash_handler(HandlerState& state, int signal_number) {
+void install_with_info(HandlerState& state, int signal_number,
+                       void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
-  action.sa_sigaction = on_crash;
+  action.sa_sigaction = handler;
   ::sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   ::sigaction(signal_number, &action, &previous_action(state, signal_number));
@@ -206,11 +215,13 @@ SignalHandling::SignalHandling() : state_(std::make_unique<State>()) {
   published.store(state_.get());
   for (int s : kTerminationSignals) install(*state_, s, on_termination);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(*state_, s, on_termination);
-  for (int s : kCrashSignals) install_crash_handler(*state_, s);
+  for (int s : kCrashSignals) install_with_info(*state_, s, on_crash);
   install(*state_, SIGWINCH, on_resize);
-  // A write to a pipe whose reader has gone fails with EPIPE where it is made, rather than
-  // ending the program.
-  install(*state_, SIGPIPE, SIG_IGN);
+  install_with_info(*state_, SIGPIPE, on_pipe);
+  // Ignored when the program started (nohup, trap ''), it stays ignored as the others do.
+  if (ignored_at_start(*state_, SIGPIPE)) {
+    ::sigaction(SIGPIPE, &previous_action(*state_, SIGPIPE), nullptr);
+  }
 }
 
 SignalHandling::~SignalHandling() {

@@ -8,8 +8,9 @@
 // - a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) writes the emergency
 //   restore bytes (and the last screen) to the terminal, puts back the saved terminal modes, and
 //   lets the signal take its course.
-// A signal ignored when the program started stays ignored. SIGPIPE is ignored: a write to a
-// reader that has gone fails with EPIPE where it is made. Once handle_job_control() is called,
+// A signal ignored when the program started stays ignored. SIGPIPE sent from outside is a
+// request to end; the one the kernel raises for a write to a reader that has gone is not acted
+// on, as that write fails with EPIPE where it is made. Once handle_job_control() is called,
 // SIGTSTP and SIGCONT are noted for the platform, which gives the terminal back before stopping
 // and takes it again when continued in the foreground; SIGTTIN and SIGTTOU keep their default
 // action (stop, terminal untouched).
