@@ -46,7 +46,7 @@ TEST(LedLog, AFifoWhoseReaderQuitsIsToldBesideTheBoardAndTheRunGoesOn) {
     ::close(fd);
   });
   TmuxTerminal terminal("--leds board --led-log " + shell_word(fifo), 100, 30);
-  light_then_end(terminal, "LED log: Broken pipe");
+  light_then_end(terminal, "LED log: its reader has gone");
   reader.join();
   EXPECT_EQ(first_line.substr(first_line.find(' ')), " 255");
   ::unlink(fifo.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tmux_terminal.hpp"
@@ -108,10 +109,12 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
       {"--leds board -xh", "unrecognized option: -x"},
       {"--window -xV", "unrecognized option: -x"},
       {"--nothing=3", "unrecognized option: --nothing=3"},
-      {"--led", "option --led is ambiguous (--leds, --led-log)"},
+      {"--led", "option --led is ambiguous (--leds, --led-log, --led-log-limit)"},
       {"--help=3", "option --help takes no argument"},
       {"--win=1", "option --window takes no argument"},
       {"--led-log ''", "option --led-log needs a file name"},
+      {"--led-log-limit 5X",
+       "option --led-log-limit needs a size such as 5000, 200k, 100M or 2G, or 0 for none: not 5X"},
   };
   for (const auto& fault : faults) {
     EXPECT_EQ(
@@ -132,6 +135,27 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
   EXPECT_EQ(run_piped("", "-V").output, version.output);
   const PipedRun log = run_piped("", "--led-log /nonexistent-directory/leds.txt");
   EXPECT_EQ(log.status, 1);
+}
+
+TEST(EndToEnd, TheLedLogStopsAtItsLimitAndTheRunGoesOn) {
+  // ASCII coding: each key's code on the LEDs, a line of the log each.
+  const std::string log = temporary_path("limited_leds.txt");
+  const PipedRun run = run_piped("888\n5\n" + std::string(200, 'a'),
+                                 "--leds board --led-log-limit=100 --led-log " + shell_word(log));
+  EXPECT_EQ(run.status, 0);
+  // The lesson goes on past the log's end.
+  const std::string code = "son code ASCII est  97";
+  EXPECT_NE(run.output.find(code, run.output.find("pelimora: LED log")), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("pelimora: LED log: it reached its limit of 100 bytes and stops "
+                            "(--led-log-limit=SIZE, 0 for none)\n"),
+            std::string::npos)
+      << run.output;
+  const std::string lines = file_text(log);
+  const std::string last =
+      "# the LED log stops here: it reached its limit of 100 bytes (--led-log-limit)\n";
+  ASSERT_TRUE(lines.ends_with(last)) << lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 9) << lines;
 }
 
 TEST(EndToEnd, APlatformThatCannotBeSetUpEndsWithOneLineAndStatusOne) {
@@ -162,6 +186,21 @@ TEST(EndToEnd, APlatformThatCannotBeSetUpEndsWithOneLineAndStatusOne) {
                                 " 2>&1; echo \"[exit $?]\"";
     EXPECT_EQ(output_of(command), c.line + "[exit 1]\n") << c.descriptors;
   }
+  // A start that fails once the LED log is open leaves it as it was: the log takes the fourth
+  // descriptor, and the host's pipe cannot have two more.
+  const std::string log = temporary_path("kept_leds.txt");
+  std::ofstream(log) << "yesterday's lesson\n";
+  const std::string script = temporary_path("setup_log.sh");
+  std::ofstream(script) << "for fd in $(ls /proc/$$/fd); do\n"
+                        << "  [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"\n"
+                        << "done\n"
+                        << "ulimit -n 5\n"
+                        << "exec " << shell_word(PELIMORA_BINARY) << " --leds board --led-log "
+                        << shell_word(log) << "\n";
+  EXPECT_EQ(output_of("timeout 60 bash " + shell_word(script) + " < " + shell_word(in) +
+                      " 2>&1; echo \"[exit $?]\""),
+            "pelimora: pipe: Too many open files\n[exit 1]\n");
+  EXPECT_EQ(file_text(log), "yesterday's lesson\n");
 }
 
 }  // namespace

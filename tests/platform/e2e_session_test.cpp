@@ -62,6 +62,8 @@ TEST(EndToEnd, AnActivityLightsTheBoardAndLogsItsBytesThenTheMenuComesBack) {
   ASSERT_TRUE(terminal.enter("00", "une touche pour continuer ..."));
   terminal.keys("Enter");
   ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
+  // The log's lines are written together, a tenth of a second at most after the first.
+  ASSERT_TRUE(terminal.enter("7", "[exit 0]"));
 
   const auto lines = rows_of(file_text(log));
   ASSERT_EQ(lines.size(), 4u) << file_text(log);

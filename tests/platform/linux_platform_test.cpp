@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,52 +41,142 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-TEST(LedLog, EmptiesTheFileAndWritesOneLinePerWriteWithMicroseconds) {
+void no_reader_expected(const std::string& message) {
+  ADD_FAILURE() << message;
+}
+
+TEST(LedLog, GathersItsLinesAndEmptiesAnExistingFileOnlyOnceStarted) {
   const std::string path = temporary_path("leds.txt");
   std::ofstream(path) << "old contents\n";
   {
-    LedLog log(path);
+    LedLog log(path, LedLog::kDefaultLimit, no_reader_expected);
+    EXPECT_EQ(file_text(path), "old contents\n");
+    log.start();
     EXPECT_EQ(file_text(path), "");
     EXPECT_EQ(log.append(0, 0), std::nullopt);
     EXPECT_EQ(log.append(1'234'567'999, 255), std::nullopt);
-    // Each line is in the file at once, before the log is closed.
+    EXPECT_TRUE(log.has_pending());
+    EXPECT_EQ(file_text(path), "");
+    EXPECT_EQ(log.flush(), std::nullopt);
+    EXPECT_FALSE(log.has_pending());
     EXPECT_EQ(file_text(path), "0.000000 0\n1.234567 255\n");
     EXPECT_EQ(log.append(86'400'000'001'000, 5), std::nullopt);
   }
+  // What waits is written at the end.
   EXPECT_EQ(file_text(path), "0.000000 0\n1.234567 255\n86400.000001 5\n");
+  // A flood is written in large pieces before its time has come: memory stays bounded.
+  LedLog log(path, 0, no_reader_expected);
+  log.start();
+  for (int i = 0; i < 100'000; ++i) ASSERT_EQ(log.append(i, 1), std::nullopt);
+  EXPECT_GT(file_text(path).size(), 900'000u);
 }
 
-TEST(LedLog, NamesTheFileWhenItCannotBeCreated) {
-  try {
-    LedLog log("/nonexistent-directory/leds.txt");
-    FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("/nonexistent-directory/leds.txt"), std::string::npos);
+TEST(LedLog, AStartThatFailsLeavesTheFileAsItWas) {
+  const std::string kept = temporary_path("kept.txt");
+  std::ofstream(kept) << "yesterday's lesson\n";
+  const std::string created = temporary_path("created.txt");
+  ::unlink(created.c_str());
+  {
+    LedLog existing(kept, LedLog::kDefaultLimit, no_reader_expected);
+    LedLog made(created, LedLog::kDefaultLimit, no_reader_expected);
+    EXPECT_TRUE(std::filesystem::exists(created));
+    (void)existing.append(0, 1);
+  }
+  EXPECT_EQ(file_text(kept), "yesterday's lesson\n");
+  EXPECT_FALSE(std::filesystem::exists(created));
+}
+
+TEST(LedLog, NamesTheFileAndTheReasonWhenItCannotBeOpened) {
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"/nonexistent-directory/leds.txt",
+       "cannot open the LED log /nonexistent-directory/leds.txt: No such file or directory; its "
+       "folder must exist"},
+      {"/", "cannot open the LED log /: Is a directory; name a file in it"},
+  };
+  for (const auto& c : cases) {
+    try {
+      LedLog log(c.path, LedLog::kDefaultLimit, no_reader_expected);
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
   }
 }
 
-TEST(LedLog, AFailedWriteIsToldOnceAndEndsTheLog) {
-  LedLog full("/dev/full");
-  EXPECT_EQ(full.append(0, 1), std::optional<std::string>(std::strerror(ENOSPC)));
-  EXPECT_EQ(full.append(1000, 2), std::nullopt);
+TEST(LedLog, StopsAtItsLimitWithALastLineSayingSo) {
+  const std::string path = temporary_path("limited.txt");
+  LedLog log(path, 30, no_reader_expected);
+  log.start();
+  EXPECT_EQ(log.append(0, 1), std::nullopt);
+  EXPECT_EQ(log.append(0, 2), std::nullopt);  // 22 bytes: a third line would pass 30
+  EXPECT_EQ(log.append(0, 3),
+            "it reached its limit of 30 bytes and stops (--led-log-limit=SIZE, 0 for none)");
+  EXPECT_EQ(log.append(0, 4), std::nullopt);
+  EXPECT_EQ(log.flush(), std::nullopt);
+  EXPECT_EQ(file_text(path),
+            "0.000000 1\n0.000000 2\n"
+            "# the LED log stops here: it reached its limit of 30 bytes (--led-log-limit)\n");
+}
 
-  // A FIFO whose reader quits: the write fails with EPIPE, as the program ignores SIGPIPE.
+TEST(LedLog, LimitSizesTakeTheirSuffixes) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"0", 0},
+      {"5000", 5000},
+      {"200k", 200'000},
+      {"100M", 100'000'000},
+      {"2G", 2'000'000'000},
+      {"", std::nullopt},
+      {"M", std::nullopt},
+      {"5m", std::nullopt},
+      {"5MB", std::nullopt},
+      {"-1", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"99999999999G", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_led_log_limit(c.text), c.bytes) << c.text;
+}
+
+TEST(LedLog, AFailedWriteIsToldOnceAndEndsTheLog) {
+  LedLog full("/dev/full", LedLog::kDefaultLimit, no_reader_expected);
+  full.start();
+  EXPECT_EQ(full.append(0, 1), std::nullopt);
+  EXPECT_EQ(full.flush(), std::string(std::strerror(ENOSPC)) + " (/dev/full)");
+  EXPECT_EQ(full.append(1000, 2), std::nullopt);
+  EXPECT_EQ(full.flush(), std::nullopt);
+
+  // A FIFO: with no reader the start says so, then waits for one; a reader that quits is told.
   const std::string fifo = temporary_path("leds.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  int reader = -1;
+  std::string waiting;
   {
-    LedLog log(fifo);
+    LedLog log(fifo, LedLog::kDefaultLimit, [&](const std::string& message) {
+      waiting = message;
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    });
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(waiting,
+              "waiting for a reader on " + fifo + " (the LED log is a FIFO; Ctrl+C gives up)");
+    log.start();
     EXPECT_EQ(log.append(0, 5), std::nullopt);
+    EXPECT_EQ(log.flush(), std::nullopt);
     char line[32] = {};
     EXPECT_EQ(::read(reader, line, sizeof line), 11);
     EXPECT_STREQ(line, "0.000000 5\n");
     ::close(reader);
-    EXPECT_EQ(log.append(1000, 6), std::optional<std::string>(std::strerror(EPIPE)));
+    // The program's own SIGPIPE handling leaves the kernel's signal to the write's EPIPE.
+    SignalHandling signals;
+    EXPECT_EQ(log.append(1000, 6), std::nullopt);
+    EXPECT_EQ(log.flush(), "its reader has gone (" + fifo + ")");
+    EXPECT_EQ(signals.termination_signal(), 0);
     EXPECT_EQ(log.append(2000, 7), std::nullopt);
   }
-  ::signal(SIGPIPE, previous);
   ::unlink(fifo.c_str());
 }
 
@@ -252,7 +343,7 @@ TEST_F(PipedPlatform, AFailingLedDeviceIsDroppedAndTheLogGoesOn) {
   {
     HostSetup setup;
     setup.leds = std::make_unique<FailingLeds>(writes);
-    setup.led_log = std::make_unique<LedLog>(log);
+    setup.led_log = std::make_unique<LedLog>(log, LedLog::kDefaultLimit, no_reader_expected);
     auto run = platform(std::move(setup));
     run->write_port(888, 5);
     run->write_port(888, 6);
@@ -261,6 +352,19 @@ TEST_F(PipedPlatform, AFailingLedDeviceIsDroppedAndTheLogGoesOn) {
   const std::string lines = file_text(log);
   EXPECT_EQ(rows_of(lines), 2u) << lines;
   EXPECT_TRUE(lines.ends_with(" 6\n")) << lines;
+}
+
+TEST_F(PipedPlatform, TheLedLogIsWrittenWithinItsIntervalWhileTheProgramWaits) {
+  const std::string log = temporary_path("waiting_leds.txt");
+  HostSetup setup;
+  setup.led_log = std::make_unique<LedLog>(log, LedLog::kDefaultLimit, no_reader_expected);
+  auto run = platform(std::move(setup));
+  run->write_port(888, 5);
+  EXPECT_EQ(file_text(log), "");
+  const std::int64_t deadline = run->elapsed_ns() + LedLog::kFlushIntervalNs + 5'000'000;
+  EXPECT_EQ(run->wait_event(deadline), WaitOutcome::Ready);
+  EXPECT_GE(run->elapsed_ns(), deadline);
+  EXPECT_EQ(rows_of(file_text(log)), 1u);
 }
 
 TEST_F(PipedPlatform, ATerminationSignalUnwindsFromTheNextPlatformCall) {
@@ -297,18 +401,19 @@ TEST(LinuxHost, GivesAnyFrontEndTheLedLightAndTheNoticesAndWaitsThroughItsWakeUp
 
 TEST(LinuxHost, ALedLogWriteThatFailsIsToldOnceAndTheRunGoesOn) {
   HostSetup setup;
-  setup.led_log = std::make_unique<LedLog>("/dev/full");
+  setup.led_log = std::make_unique<LedLog>("/dev/full", LedLog::kDefaultLimit, no_reader_expected);
   RecordingFrontEnd* front_end = nullptr;
   LinuxHost host(std::move(setup), [&](const HostServices& services) {
     auto made = std::make_unique<RecordingFrontEnd>(services);
     front_end = made.get();
     return made;
   });
-  host.write_port(888, 1);
-  host.write_port(888, 2);
+  // Enough lines to be written before their time.
+  for (int i = 0; i < 10'000; ++i) host.write_port(888, 1);
   EXPECT_EQ(front_end->notices,
-            (std::vector<std::string>{"LED output: the on-screen board",
-                                      std::string("LED log: ") + std::strerror(ENOSPC)}));
+            (std::vector<std::string>{
+                "LED output: the on-screen board",
+                std::string("LED log: ") + std::strerror(ENOSPC) + " (/dev/full)"}));
 }
 
 }  // namespace

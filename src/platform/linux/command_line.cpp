@@ -49,6 +49,8 @@ constexpr const char* kUsage =
     "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
     "                    \"<seconds since start, 6 decimals> <byte 0 to "
     "255>\"\n"
+    "  --led-log-limit=SIZE  stop the LED log at SIZE bytes, a number with an optional\n"
+    "                    k, M or G (thousands, millions, billions); 0 for none; default 100M\n"
     "  --printer=DEST    the printer of the printer echo (a CUPS destination "
     "or an ipp:// URI);\n"
     "                    default: the system's default printer\n"
@@ -118,12 +120,13 @@ void open_closed_standard_descriptors() {
 
 std::optional<int> start_command_line(int argc, char** argv, Options& options) {
   open_closed_standard_descriptors();
-  enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kPrinter };
+  enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kLedLogLimit, kPrinter };
   const option long_options[] = {{"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"window", no_argument, nullptr, kWindow},
                                  {"leds", required_argument, nullptr, kLeds},
                                  {"led-log", required_argument, nullptr, kLedLog},
+                                 {"led-log-limit", required_argument, nullptr, kLedLogLimit},
                                  {"printer", required_argument, nullptr, kPrinter},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -157,6 +160,16 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         if (*optarg == '\0') return usage_error("option --led-log needs a file name");
         options.led_log = optarg;
         break;
+      case kLedLogLimit:
+        if (const auto limit = parse_led_log_limit(optarg)) {
+          options.led_log_limit = *limit;
+        } else {
+          return usage_error(
+              "option --led-log-limit needs a size such as 5000, 200k, 100M or 2G, "
+              "or 0 for none: not " +
+              std::string(optarg));
+        }
+        break;
       case kPrinter:
         options.printer = optarg;
         break;
@@ -176,8 +189,15 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
 
 HostSetup open_host_setup(const Options& options) {
   HostSetup setup;
-  if (options.led_log) setup.led_log = std::make_unique<LedLog>(*options.led_log);
+  // The LED outputs first: --leds ioport gives up root there, and the log is the user's file,
+  // opened with the user's rights.
   setup.leds = leds::open_led_output(options.leds);
+  if (options.led_log) {
+    setup.led_log = std::make_unique<LedLog>(
+        *options.led_log, options.led_log_limit, [](const std::string& message) {
+          std::fprintf(stderr, "pelimora: %s\n", message.c_str());
+        });
+  }
   setup.printer = printer::open_printer(options.printer);
   return setup;
 }

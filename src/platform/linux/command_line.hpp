@@ -3,6 +3,7 @@
 // and the way out after a termination signal. pelimora runs in the terminal and hands --window
 // to pelimora-window, which takes the same options.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ struct Options {
   bool window = false;
   std::string leds = "auto";
   std::optional<std::string> led_log;
+  std::uint64_t led_log_limit = LedLog::kDefaultLimit;
   std::optional<std::string> printer;
 };
 

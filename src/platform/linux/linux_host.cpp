@@ -20,6 +20,8 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
       led_log_(std::move(setup.led_log)),
       front_end_(make_front_end(HostServices{clock_, signals_, light_meter_, notices_})) {
   signals_.handle_job_control();
+  // Everything is set up: only now may an existing log lose what it held.
+  if (led_log_) led_log_->start();
   // Shown with the first frame. Without a board nobody asked: it is not written out.
   if (front_end_->has_board()) {
     notices_.push_back(std::string(kLedNoticeStart) +
@@ -30,6 +32,18 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
 LinuxHost::~LinuxHost() {
   if (printer_job_open_) printer_end();
   front_end_.reset();
+  // The screen is given back: standard error is where a last failure can still be read.
+  if (led_log_) {
+    if (const auto failure = led_log_->flush()) {
+      write_all(STDERR_FILENO, "pelimora: LED log: " + *failure + "\n");
+    }
+  }
+}
+
+void LinuxHost::flush_led_log_when_due() {
+  if (!led_log_flush_at_ || clock_.elapsed_ns() < *led_log_flush_at_) return;
+  led_log_flush_at_.reset();
+  if (const auto failure = led_log_->flush()) add_notice("LED log: " + *failure);
 }
 
 void LinuxHost::check_signals() {
@@ -58,18 +72,27 @@ void LinuxHost::serve_job_control() {
 
 std::optional<KeyEvent> LinuxHost::poll_event() {
   check_signals();
+  flush_led_log_when_due();
   return front_end_->poll_key();
 }
 
 WaitOutcome LinuxHost::wait_event(std::optional<std::int64_t> deadline_ns) {
   for (;;) {
     check_signals();
-    if (const std::optional<WaitOutcome> outcome = front_end_->wait(deadline_ns)) return *outcome;
+    flush_led_log_when_due();
+    // The log's lines are written on time even while the program waits for a key: the wait
+    // wakes for them, then goes on (a key that came meanwhile ends the next step at once).
+    const bool flush_first =
+        led_log_flush_at_ && (!deadline_ns || *led_log_flush_at_ < *deadline_ns);
+    const auto outcome = front_end_->wait(flush_first ? led_log_flush_at_ : deadline_ns);
+    if (!outcome) continue;
+    if (!flush_first || clock_.elapsed_ns() < *led_log_flush_at_) return *outcome;
   }
 }
 
 void LinuxHost::show(const ScreenView& view) {
   check_signals();
+  flush_led_log_when_due();
   front_end_->show(view);
 }
 
@@ -79,6 +102,10 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
   light_meter_.record(now, value);
   if (led_log_) {
     if (const auto failure = led_log_->append(now, value)) add_notice("LED log: " + *failure);
+    if (led_log_->has_pending() && !led_log_flush_at_) {
+      led_log_flush_at_ = now + LedLog::kFlushIntervalNs;
+    }
+    flush_led_log_when_due();
   }
   if (leds_) {
     try {

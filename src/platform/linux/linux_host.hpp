@@ -62,6 +62,8 @@ class LinuxHost final : public Platform {
   // A stop and a continuation of the process (job control), served between two platform calls.
   void serve_job_control();
   void printer_failed(const std::string& reason);
+  // Writes the LED log's waiting lines once their time has come.
+  void flush_led_log_when_due();
   // The notice of the LED output in use.
   void set_led_notice(const std::string& output);
   void add_notice(std::string notice);
@@ -74,6 +76,7 @@ class LinuxHost final : public Platform {
   std::unique_ptr<printer::Printer> printer_;
   bool printer_job_open_ = false;
   std::unique_ptr<LedLog> led_log_;
+  std::optional<std::int64_t> led_log_flush_at_;  // when the waiting lines are due
   // Last: it goes first, while the signals it registered with are still there.
   std::unique_ptr<FrontEnd> front_end_;
 };
