@@ -248,9 +248,7 @@ ConsoleFont ConsoleFont::from_file(const std::string& path) {
   if (!S_ISREG(status.st_mode)) {
     fail(path, "is " + kind_of_file(status.st_mode) + ", not a font file" + advice);
   }
-  const auto too_large = [&] {
-    fail(path, "is larger than 1 MiB: not a console font" + advice);
-  };
+  const auto too_large = [&] { fail(path, "is larger than 1 MiB: not a console font" + advice); };
   if (static_cast<std::uintmax_t>(status.st_size) > kLargestFont) too_large();
   // The file may grow while it is read: never more than the limit and one byte.
   std::vector<std::uint8_t> bytes(kLargestFont + 1);
