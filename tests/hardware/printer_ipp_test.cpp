@@ -8,8 +8,13 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "../platform/recording_front_end.hpp"
 #include "console/cp437.hpp"
+#include "platform/linux/linux_host.hpp"
+#include "platform/printer/print_queue.hpp"
 #include "platform/printer/printer.hpp"
 
 namespace pelimora::printer {
@@ -41,24 +46,33 @@ class IppPrinter : public ::testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  static void echo(Printer& printer, std::string_view cp437) {
-    printer.begin_job();
-    for (const char code : cp437) printer.write(static_cast<std::uint8_t>(code));
-    printer.end_job();
+  // One echo through the queue, waited for.
+  static void echo(PrintQueue& queue, std::string_view cp437) {
+    queue.begin_job();
+    for (const char code : cp437) queue.write(static_cast<std::uint8_t>(code));
+    queue.end_job();
+    wait_until_done(queue);
   }
+  static void wait_until_done(const PrintQueue& queue) {
+    for (int i = 0; i < 600 && queue.unfinished() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(queue.unfinished(), 0u);
+  }
+  PrintQueue queue_of(const std::string& uri) { return PrintQueue(open_printer(uri), nullptr); }
 
   std::string uri_;
   fs::path spool_;
 };
 
 TEST_F(IppPrinter, EachEchoIsOneJobWithTheTextOfThePrinterStream) {
-  const auto printer = open_printer(uri_);
-  ASSERT_NE(printer, nullptr);
+  PrintQueue queue = queue_of(uri_);
   const auto before = jobs();
-  echo(*printer,
+  echo(queue,
        "Entrez un nombre entier compris entre 0 et 255 (300 pour finir) ? 5\r\n"
        "une touche pour continuer ...\r\n"_cp437);
-  echo(*printer, "Dépassement de capacité ╔═╗\r\n"_cp437);
+  echo(queue, "Dépassement de capacité ╔═╗\r\n"_cp437);
+  EXPECT_EQ(queue.take_failures(), std::vector<std::string>{});
   auto after = jobs();
   for (const auto& job : before) after.erase(job);
   ASSERT_EQ(after.size(), 2u);
@@ -71,9 +85,15 @@ TEST_F(IppPrinter, EachEchoIsOneJobWithTheTextOfThePrinterStream) {
 TEST_F(IppPrinter, EchoStillOnWhenTheProgramEndsIsPrinted) {
   const auto before = jobs();
   {
-    const auto printer = open_printer(uri_);
-    printer->begin_job();
-    for (const char code : "*Rupture*\r\n"_cp437) printer->write(static_cast<std::uint8_t>(code));
+    linux_platform::HostSetup setup;
+    setup.printer = open_printer(uri_);
+    linux_platform::LinuxHost host(
+        std::move(setup), [](const linux_platform::HostServices& services) {
+          return std::make_unique<linux_platform::RecordingFrontEnd>(services);
+        });
+    host.printer_begin();
+    for (const char code : "*Rupture*\r\n"_cp437)
+      host.printer_write(static_cast<std::uint8_t>(code));
   }
   auto after = jobs();
   for (const auto& job : before) after.erase(job);
@@ -82,9 +102,9 @@ TEST_F(IppPrinter, EchoStillOnWhenTheProgramEndsIsPrinted) {
 }
 
 TEST_F(IppPrinter, EchoWithNothingOutputPrintsNothing) {
-  const auto printer = open_printer(uri_);
+  PrintQueue queue = queue_of(uri_);
   const auto before = jobs();
-  echo(*printer, "");
+  echo(queue, "");
   EXPECT_EQ(jobs(), before);
 }
 

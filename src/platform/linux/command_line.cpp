@@ -203,12 +203,18 @@ HostSetup open_host_setup(const Options& options) {
 }
 
 RunEnd run_to_the_end(LinuxHost& platform) {
+  RunEnd end;
   try {
     run_program(platform);
+    end.output_error = platform.finish_output();
   } catch (const TerminationRequested& request) {
-    return RunEnd{request.signal_number, 0};
+    end.terminated_by = request.signal_number;
   }
-  return RunEnd{0, platform.finish_output()};
+  // A termination signal while the last print jobs go out ends the process by it as well.
+  if (const int signal_number = platform.close(); end.terminated_by == 0) {
+    end.terminated_by = signal_number;
+  }
+  return end;
 }
 
 int exit_status_of(const RunEnd& end) {

@@ -38,7 +38,7 @@ struct RunEnd {
   int output_error = 0;   // see FrontEnd::finish_output
 };
 
-// Runs the program on the platform to its end.
+// Runs the program on the platform to its end, and closes the platform.
 RunEnd run_to_the_end(LinuxHost& platform);
 
 // The way out once the platform is given back: ends the process as the signal that ended the run

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "platform/linux/fd_io.hpp"
@@ -16,7 +17,9 @@ constexpr std::string_view kLedNoticeStart = "LED output: ";
 
 LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
     : leds_(std::move(setup.leds)),
-      printer_(std::move(setup.printer)),
+      printer_(setup.printer ? std::make_unique<printer::PrintQueue>(std::move(setup.printer),
+                                                                     [this] { signals_.wake(); })
+                             : nullptr),
       led_log_(std::move(setup.led_log)),
       front_end_(make_front_end(HostServices{clock_, signals_, light_meter_, notices_})) {
   signals_.handle_job_control();
@@ -30,20 +33,63 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
 }
 
 LinuxHost::~LinuxHost() {
+  close();
+}
+
+int LinuxHost::close() {
+  if (closed_) return 0;
+  closed_ = true;
   if (printer_job_open_) printer_end();
   front_end_.reset();
+  finish_printing();
   // The screen is given back: standard error is where a last failure can still be read.
   if (led_log_) {
     if (const auto failure = led_log_->flush()) {
       write_all(STDERR_FILENO, "pelimora: LED log: " + *failure + "\n");
     }
   }
+  return signals_.termination_signal();
+}
+
+void LinuxHost::finish_printing() {
+  if (!printer_) return;
+  const HostServices host{clock_, signals_, light_meter_, notices_};
+  const std::int64_t deadline =
+      clock_.elapsed_ns() +
+      std::chrono::duration_cast<std::chrono::nanoseconds>(printer::kJobTimeLimit).count();
+  bool told = false;
+  while (printer_->unfinished() > 0 && signals_.termination_signal() == 0 &&
+         clock_.elapsed_ns() < deadline) {
+    if (!told) {
+      write_all(STDERR_FILENO, "pelimora: sending the printer echo to " + printer_->description() +
+                                   " (at most " +
+                                   std::to_string(printer::kJobTimeLimit.count() / 1000) +
+                                   " s; Ctrl+C gives up)\n");
+      told = true;
+    }
+    block_until(host, -1, deadline);
+  }
+  for (const std::string& failure : printer_->take_failures()) {
+    write_all(STDERR_FILENO, "pelimora: printer echo: " + failure + "\n");
+  }
+  if (const std::size_t left = printer_->unfinished(); left > 0) {
+    write_all(STDERR_FILENO, "pelimora: printer echo: " + std::to_string(left) +
+                                 " job(s) not printed: " + printer_->description() +
+                                 " did not take them in time\n");
+  }
+  printer_.reset();
 }
 
 void LinuxHost::flush_led_log_when_due() {
   if (!led_log_flush_at_ || clock_.elapsed_ns() < *led_log_flush_at_) return;
   led_log_flush_at_.reset();
   if (const auto failure = led_log_->flush()) add_notice("LED log: " + *failure);
+}
+
+void LinuxHost::serve() {
+  check_signals();
+  flush_led_log_when_due();
+  take_printer_failures();
 }
 
 void LinuxHost::check_signals() {
@@ -71,15 +117,13 @@ void LinuxHost::serve_job_control() {
 }
 
 std::optional<KeyEvent> LinuxHost::poll_event() {
-  check_signals();
-  flush_led_log_when_due();
+  serve();
   return front_end_->poll_key();
 }
 
 WaitOutcome LinuxHost::wait_event(std::optional<std::int64_t> deadline_ns) {
   for (;;) {
-    check_signals();
-    flush_led_log_when_due();
+    serve();
     // The log's lines are written on time even while the program waits for a key: the wait
     // wakes for them, then goes on (a key that came meanwhile ends the next step at once).
     const bool flush_first =
@@ -91,13 +135,12 @@ WaitOutcome LinuxHost::wait_event(std::optional<std::int64_t> deadline_ns) {
 }
 
 void LinuxHost::show(const ScreenView& view) {
-  check_signals();
-  flush_led_log_when_due();
+  serve();
   front_end_->show(view);
 }
 
 void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
-  check_signals();
+  serve();
   const std::int64_t now = clock_.elapsed_ns();
   light_meter_.record(now, value);
   if (led_log_) {
@@ -127,37 +170,26 @@ void LinuxHost::printer_begin() {
     add_notice("printer echo goes nowhere: no printer");
     return;
   }
-  try {
-    printer_->begin_job();
-    printer_job_open_ = true;
-  } catch (const printer::PrinterError& error) {
-    printer_failed(error.what());
-  }
+  printer_->begin_job();
+  printer_job_open_ = true;
 }
 
 void LinuxHost::printer_write(std::uint8_t byte) {
-  if (!printer_job_open_) return;
-  try {
-    printer_->write(byte);
-  } catch (const printer::PrinterError& error) {
-    printer_failed(error.what());
-  }
+  if (printer_job_open_) printer_->write(byte);
 }
 
 void LinuxHost::printer_end() {
   if (!printer_job_open_) return;
   printer_job_open_ = false;
-  try {
-    printer_->end_job();
-  } catch (const printer::PrinterError& error) {
-    printer_failed(error.what());
-  }
+  printer_->end_job();
 }
 
-void LinuxHost::printer_failed(const std::string& reason) {
+void LinuxHost::take_printer_failures() {
+  if (!printer_) return;
   // The printer is kept: the next echo tries again, as a printer set up meanwhile may answer.
-  printer_job_open_ = false;
-  add_notice("printer echo goes nowhere: " + reason);
+  for (const std::string& failure : printer_->take_failures()) {
+    add_notice("printer echo goes nowhere: " + failure);
+  }
 }
 
 void LinuxHost::set_led_notice(const std::string& output) {

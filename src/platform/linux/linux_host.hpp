@@ -16,6 +16,7 @@
 #include "platform/linux/front_end.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/linux/signals.hpp"
+#include "platform/printer/print_queue.hpp"
 #include "platform/printer/printer.hpp"
 #include "platform/shared/light_meter.hpp"
 
@@ -33,8 +34,7 @@ using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(const HostServic
 class LinuxHost final : public Platform {
  public:
   LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end);
-  // Ends an open print job, then lets the front end put back the screen and the keyboard before
-  // the devices are released.
+  // Closes the run if close() was not called.
   ~LinuxHost() override;
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
@@ -55,13 +55,22 @@ class LinuxHost final : public Platform {
   void printer_end() override;
   // At the end of the run: see FrontEnd::finish_output.
   int finish_output() { return front_end_->finish_output(); }
+  // The end of the run: ends an open print job, lets the front end put back the screen and the
+  // keyboard, then gives the print jobs the printer's time limit to go out, unless a termination
+  // signal ended the run or comes meanwhile. Returns that signal, or 0. The devices are released
+  // with the host.
+  int close();
 
  private:
-  // Signals first: a termination request unwinds the run from here.
+  // What every platform call serves first: the signals (a termination request unwinds the run
+  // from here), the LED log's lines that are due and the printer's failures.
+  void serve();
   void check_signals();
   // A stop and a continuation of the process (job control), served between two platform calls.
   void serve_job_control();
-  void printer_failed(const std::string& reason);
+  void take_printer_failures();
+  // At the end: the print jobs still to go out.
+  void finish_printing();
   // Writes the LED log's waiting lines once their time has come.
   void flush_led_log_when_due();
   // The notice of the LED output in use.
@@ -73,10 +82,11 @@ class LinuxHost final : public Platform {
   shared::LightMeter light_meter_;
   std::vector<std::string> notices_;
   std::unique_ptr<leds::LedOutput> leds_;
-  std::unique_ptr<printer::Printer> printer_;
+  std::unique_ptr<printer::PrintQueue> printer_;
   bool printer_job_open_ = false;
   std::unique_ptr<LedLog> led_log_;
   std::optional<std::int64_t> led_log_flush_at_;  // when the waiting lines are due
+  bool closed_ = false;
   // Last: it goes first, while the signals it registered with are still there.
   std::unique_ptr<FrontEnd> front_end_;
 };

@@ -269,6 +269,10 @@ bool SignalHandling::take_continued() {
   return take_flag(state_->continued);
 }
 
+void SignalHandling::wake() {
+  pelimora::linux_platform::wake(*state_);
+}
+
 void SignalHandling::drain_wake_fd() {
   std::array<char, 64> bytes{};
   while (::read(state_->wake_pipe[0], bytes.data(), bytes.size()) > 0) {

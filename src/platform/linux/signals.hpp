@@ -48,6 +48,8 @@ class SignalHandling {
   bool take_stop_request();
   // True once per SIGCONT (also after a SIGSTOP that the program never saw).
   bool take_continued();
+  // Makes wake_fd() readable, as a signal does; from any thread.
+  void wake();
   // Empties the wake-up pipe.
   void drain_wake_fd();
   // Blocks until a signal has come since the last drain, then drains.

@@ -42,8 +42,11 @@ CupsLibrary::CupsLibrary()
     bind(handle_, "cupsStartDestDocument", start_dest_document);
     bind(handle_, "cupsWriteRequestData", write_request_data);
     bind(handle_, "cupsFinishDestDocument", finish_dest_document);
+    bind(handle_, "cupsLastError", last_error);
     bind(handle_, "cupsLastErrorString", last_error_string);
     bind(handle_, "httpClose", http_close);
+    bind(handle_, "httpError", http_error);
+    bind(handle_, "httpSetTimeout", http_set_timeout);
   } catch (const PrinterError&) {
     ::dlclose(handle_);
     throw;

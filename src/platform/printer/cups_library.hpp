@@ -25,8 +25,11 @@ class CupsLibrary {
   decltype(&::cupsStartDestDocument) start_dest_document = nullptr;
   decltype(&::cupsWriteRequestData) write_request_data = nullptr;
   decltype(&::cupsFinishDestDocument) finish_dest_document = nullptr;
+  decltype(&::cupsLastError) last_error = nullptr;
   decltype(&::cupsLastErrorString) last_error_string = nullptr;
   decltype(&::httpClose) http_close = nullptr;
+  decltype(&::httpError) http_error = nullptr;
+  decltype(&::httpSetTimeout) http_set_timeout = nullptr;
 
  private:
   void* handle_;
