@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
+#include "console/keyboard.hpp"
 #include "platform/scripted/scripted_platform.hpp"
 
 namespace pelimora {
@@ -33,6 +34,27 @@ struct InputTest : ::testing::Test {
     EXPECT_EQ(console.screen().state().cursor_column, column);
   }
 };
+
+// A flood of keys (a stuck key, a pasted file) is taken in no faster than the program reads it:
+// the backlog stays bounded, the rest waits with the platform, and every key comes in order.
+TEST_F(InputTest, AFloodOfKeysWaitsBeyondTheBacklogAndNoneIsLost) {
+  std::vector<KeyEvent> flood;
+  std::string typed;
+  for (std::size_t i = 0; i < 3 * Keyboard::kBacklog; ++i) {
+    const auto code = static_cast<std::uint8_t>('a' + i % 26);
+    typed += static_cast<char>(code);
+    for (const KeyEvent& event : scripted::character_key(code)) flood.push_back(event);
+  }
+  platform.at(0, flood);
+  console.statement_step();
+  EXPECT_EQ(console.keyboard().size(), Keyboard::kBacklog);
+  std::string read;
+  for (std::size_t looks = 0; read.size() < typed.size() && looks < 2 * typed.size(); ++looks) {
+    read += console.poll_key();
+    EXPECT_LE(console.keyboard().size(), Keyboard::kBacklog);
+  }
+  EXPECT_EQ(read, typed);
+}
 
 TEST_F(InputTest, NumberAfterThePromptAndQuestionMark) {
   float value = 9.0f;

@@ -38,7 +38,11 @@ void Console::run(const std::function<void()>& body) {
 }
 
 void Console::receive_events() {
-  while (const auto event = platform_.poll_event()) keyboard_.receive(*event);
+  while (keyboard_.takes_events()) {
+    const auto event = platform_.poll_event();
+    if (!event) return;
+    keyboard_.receive(*event);
+  }
 }
 
 bool Console::receive_until_key_down() {
@@ -113,7 +117,9 @@ void Console::wait_ignoring_keys(std::int64_t duration_ns) {
   receive_events();
   while (platform_.elapsed_ns() < deadline_ns) {
     wait_platform(deadline_ns);
-    receive_events();
+    // With the backlog full the keys that woke the wait are taken all the same, else they would
+    // wake it again at once until its end.
+    while (const auto event = platform_.poll_event()) keyboard_.receive(*event);
   }
 }
 

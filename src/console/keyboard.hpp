@@ -20,12 +20,19 @@ struct KeyEntry {
 
 class Keyboard {
  public:
+  // Keys waiting beyond this many are left with the platform until the program reads some, so
+  // that a flood of keys keeps memory bounded; none is lost.
+  static constexpr std::size_t kBacklog = 4096;
+
   // Handles one event as the keyboard interrupt would. Returns true for a key press that a
   // timed wait counts (any key going down, modifier keys alone included).
   bool receive(const KeyEvent& event);
 
   bool empty() const { return buffer_.empty(); }
   std::size_t size() const { return buffer_.size(); }
+  // True while receive() may take more events: the backlog has room, or a pause (which keeps no
+  // key) waits for its end.
+  bool takes_events() const { return paused_ || buffer_.size() < kBacklog; }
   std::optional<KeyEntry> take();
   void discard_all() { buffer_.clear(); }
 

@@ -3,19 +3,25 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/linux/frame_pacing.hpp"
+#include "platform/linux/input_reader.hpp"
 #include "platform/linux/key_queue.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/linux/linux_host.hpp"
@@ -221,6 +227,102 @@ TEST(KeyQueue, RedirectedKeysComeOnePerLookAndAWaitEndsOnTheNext) {
   EXPECT_EQ(queue.poll(), key('4'));
   EXPECT_FALSE(queue.ready_for_wait());
   EXPECT_EQ(queue.poll(), std::nullopt);
+}
+
+// A flood of input (yes into the terminal) once grew the process to gigabytes: the reader holds
+// a bounded queue, leaves the rest in the kernel, which holds up the writer, and loses nothing.
+TEST(InputReader, StopsReadingWhileItsQueueIsFullAndLosesNothing) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK), 0);
+  std::string sent;
+  for (int i = 0; sent.size() < 1'000'000; ++i) sent += std::to_string(i) + ' ';
+  std::string received;
+  {
+    InputReader reader(pipe_fds[0]);
+    // Write until the pipe takes no more for a while: the reader has stopped.
+    std::size_t written = 0;
+    for (;;) {
+      const ssize_t n = ::write(pipe_fds[1], sent.data() + written, sent.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        continue;
+      }
+      pollfd writable{pipe_fds[1], POLLOUT, 0};
+      if (::poll(&writable, 1, 200) == 0) break;
+    }
+    int in_kernel = 0;
+    ASSERT_EQ(::ioctl(pipe_fds[0], FIONREAD, &in_kernel), 0);
+    EXPECT_FALSE(reader.take(received));
+    EXPECT_EQ(received.size(), InputReader::kBufferLimit);
+    EXPECT_EQ(received.size() + static_cast<std::size_t>(in_kernel), written);
+    // Taken as the program takes it, all of it comes, in order.
+    std::thread writer([&] {
+      ASSERT_EQ(::fcntl(pipe_fds[1], F_SETFL, 0), 0);
+      ASSERT_EQ(::write(pipe_fds[1], sent.data() + written, sent.size() - written),
+                static_cast<ssize_t>(sent.size() - written));
+      ::close(pipe_fds[1]);
+    });
+    bool ended = false;
+    while (!ended) {
+      pollfd ready{reader.ready_fd(), POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 10'000), 1);
+      const std::size_t before = received.size();
+      ended = reader.take(received);
+      EXPECT_LE(received.size() - before, InputReader::kBufferLimit);
+    }
+    writer.join();
+  }
+  EXPECT_EQ(received, sent);
+  ::close(pipe_fds[0]);
+}
+
+// Under a flood of keys from a terminal every round of looks at the keyboard ends, with a bounded
+// batch: the program's clock and screen go on between two rounds.
+TEST(TerminalKeys, EachRoundOfLooksEndsUnderAFloodOfKeys) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  // Keys as fast as the terminal takes them, until the test ends (on every way out).
+  struct Flood {
+    explicit Flood(int fd)
+        : thread([this, fd] {
+            const std::string keys(4096, 'a');
+            while (on) {
+              pollfd writable{fd, POLLOUT, 0};
+              if (::poll(&writable, 1, 50) == 1) {
+                [[maybe_unused]] const ssize_t n = ::write(fd, keys.data(), keys.size());
+              }
+            }
+          }) {}
+    ~Flood() {
+      on = false;
+      thread.join();
+    }
+    std::atomic<bool> on{true};
+    std::thread thread;
+  };
+  {
+    const Flood flood(master);
+    const terminal::TerminalSetup setup{slave, output[1]};
+    LinuxHost host({}, [&](const HostServices& services) {
+      return std::make_unique<terminal::TerminalFrontEnd>(services, setup);
+    });
+    std::size_t total = 0;
+    while (total < 200'000) {
+      ASSERT_EQ(host.wait_event(std::nullopt), WaitOutcome::Ready);
+      std::size_t keys = 0;
+      while (const auto key = host.poll_event()) {
+        ASSERT_EQ(key->character, 'a');
+        ASSERT_LT(++keys, 1'000'000u) << "the round never ends";
+      }
+      EXPECT_LE(keys, KeyQueue::kCapacity + InputReader::kBufferLimit);
+      total += keys;
+    }
+  }
+  for (const int fd : {master, slave, output[0], output[1]}) ::close(fd);
 }
 
 TEST(ColorDepth, FollowsTheEnvironment) {

@@ -33,7 +33,10 @@ void clear_eventfd(int fd) {
 }  // namespace
 
 InputReader::InputReader(int input_fd)
-    : input_fd_(input_fd), ready_fd_(make_eventfd()), stop_fd_(make_eventfd()) {
+    : input_fd_(input_fd),
+      ready_fd_(make_eventfd()),
+      stop_fd_(make_eventfd()),
+      room_fd_(make_eventfd()) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -42,10 +45,12 @@ InputReader::~InputReader() {
   thread_.join();
   ::close(ready_fd_);
   ::close(stop_fd_);
+  ::close(room_fd_);
 }
 
 bool InputReader::take(std::string& out) {
   const std::lock_guard lock(mutex_);
+  if (bytes_.size() >= kBufferLimit) signal_eventfd(room_fd_);
   out += bytes_;
   bytes_.clear();
   news_.store(false, std::memory_order_release);
@@ -54,16 +59,27 @@ bool InputReader::take(std::string& out) {
 }
 
 void InputReader::run() {
-  std::array<char, 4096> buffer{};
-  std::array<pollfd, 2> fds{{{input_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}}};
+  std::array<char, kBufferLimit> buffer{};
   for (;;) {
+    std::size_t room = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      room = kBufferLimit - bytes_.size();
+    }
+    // A full queue waits for the program to take it; the input is not read meanwhile.
+    std::array<pollfd, 2> fds{
+        {{room > 0 ? input_fd_ : room_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
-    const ssize_t n = ::read(input_fd_, buffer.data(), buffer.size());
+    if (room == 0) {
+      clear_eventfd(room_fd_);
+      continue;
+    }
+    const ssize_t n = ::read(input_fd_, buffer.data(), room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     const std::lock_guard lock(mutex_);
     if (n <= 0) {

@@ -5,6 +5,7 @@
 // two), so that a wait that starts after a look still ends on the next key, as it would on a
 // keyboard.
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 
@@ -14,10 +15,15 @@ namespace pelimora::linux_platform {
 
 class KeyQueue {
  public:
+  // Past this many keys no more input is taken in (see has_room): the input reader's queue then
+  // fills and the bytes wait in the kernel.
+  static constexpr std::size_t kCapacity = 4096;
+
   explicit KeyQueue(bool one_per_look) : one_per_look_(one_per_look) {}
 
   void push(const KeyEvent& key) { keys_.push_back(key); }
   bool empty() const { return keys_.empty(); }
+  bool has_room() const { return keys_.size() < kCapacity; }
 
   std::optional<KeyEvent> poll() {
     if (keys_.empty() || (one_per_look_ && handed_over_)) {

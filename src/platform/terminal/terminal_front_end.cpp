@@ -134,7 +134,7 @@ void TerminalFrontEnd::terminal_resized() {
 
 void TerminalFrontEnd::take_input(std::int64_t now_ns) {
   DecodedInput decoded;
-  if (reader_.has_news()) {
+  if (keys_.has_room() && reader_.has_news()) {
     std::string bytes;
     input_ended_ = reader_.take(bytes) || input_ended_;
     if (!bytes.empty()) {
@@ -163,9 +163,16 @@ std::optional<std::int64_t> TerminalFrontEnd::escape_deadline() const {
 
 std::optional<KeyEvent> TerminalFrontEnd::poll_key() {
   const std::int64_t now_ns = now();
-  take_input(now_ns);
+  // One batch of input for each round of looks that ends with no key: the program looks until
+  // none is left, and under a flood of keys new ones would never stop coming.
+  if (keys_.empty() && !batch_taken_) {
+    take_input(now_ns);
+    batch_taken_ = true;
+  }
   draw_if_due(now_ns);
-  return keys_.poll();
+  std::optional<KeyEvent> key = keys_.poll();
+  if (!key) batch_taken_ = false;
+  return key;
 }
 
 std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> deadline_ns) {

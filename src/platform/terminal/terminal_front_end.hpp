@@ -88,6 +88,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
   bool keyboard_protocol_answered_ = false;
   bool attributes_answered_ = false;
   linux_platform::KeyQueue keys_;
+  bool batch_taken_ = false;  // in this round of looks
 
   std::optional<Renderer> renderer_;
   linux_platform::FramePacing pacing_;
