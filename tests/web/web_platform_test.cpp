@@ -18,6 +18,7 @@ struct FakePage final : PageLink {
   std::deque<PageKey> keys;
   bool wants_frame = true;
   bool wants_log = false;
+  pixels::View shown_view = pixels::View::Console;
   std::vector<Frame> frames;
   std::vector<std::string> screens;  // screen_text of the frames that had one
   std::vector<std::string> logs;
@@ -32,6 +33,7 @@ struct FakePage final : PageLink {
     keys.pop_front();
     return key;
   }
+  pixels::View view() override { return shown_view; }
   bool frame_wanted() override { return wants_frame; }
   void post_frame(const Frame& frame) override {
     ASSERT_TRUE(wants_frame) << "a frame the page did not ask for";

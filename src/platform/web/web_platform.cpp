@@ -28,9 +28,9 @@ std::string screen_text_of(const CellGrid& cells) {
 }  // namespace
 
 WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
-    : link_(link), start_ns_(link.now_ns()), picture_(font) {
+    : link_(link), start_ns_(link.now_ns()), picture_(font, link.view()) {
   notices_.push_back("LED output: the on-screen board");
-  notice_lines_ = pixels::board_notice_lines(notices_);
+  notice_lines_ = pixels::board_notice_lines(notices_, picture_);
 }
 
 std::optional<KeyEvent> WebPlatform::poll_event() {
@@ -95,7 +95,18 @@ void WebPlatform::change() {
   send_frame_if_wanted();
 }
 
+void WebPlatform::follow_view() {
+  const pixels::View view = link_.view();
+  if (view == picture_.view()) return;
+  picture_.set_view(view);
+  console_painter_.forget();
+  board_painter_.forget();
+  notice_lines_ = pixels::board_notice_lines(notices_, picture_);
+  frame_pending_ = true;
+}
+
 void WebPlatform::send_frame_if_wanted() {
+  follow_view();
   if (frame_pending_ && link_.frame_wanted()) send_frame(elapsed_ns());
 }
 
