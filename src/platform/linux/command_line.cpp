@@ -181,7 +181,8 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
       case kAspect: {
         const auto aspect = pixels::console_aspect_named(optarg);
         if (!aspect) {
-          return usage_error("invalid ratio '" + std::string(optarg) + "' for --aspect (1:1 or 4:3)");
+          return usage_error("invalid ratio '" + std::string(optarg) +
+                             "' for --aspect (1:1 or 4:3)");
         }
         options.aspect = *aspect;
         break;

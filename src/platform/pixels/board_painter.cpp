@@ -56,7 +56,8 @@ Geometry panel_geometry(const Picture& picture) {
 
 // The large board: each LED an eighth of the width, four fifths of it across; its number and
 // its weight under it, as large as the weight "128" fits under the LED; the notices at the
-// bottom in the console's size. The module is centred in the height left above them.
+// bottom in the console's size. The module, the whole width, is centred in the height left
+// above them.
 Geometry large_geometry(const Picture& picture) {
   const int cell_width = picture.cell_width(), cell_height = picture.cell_height();
   const PixelRect area = picture.large_board_area();
@@ -79,8 +80,7 @@ Geometry large_geometry(const Picture& picture) {
   }
   geometry.number_y = led_top + diameter + cell_height / 2;
   geometry.weight_y = geometry.number_y + geometry.number_scale * cell_height + cell_height / 4;
-  geometry.circuit_board = {area.x + slot / 8, area.y + margin / 2, area.width - slot / 4,
-                            block + margin};
+  geometry.circuit_board = {area.x, area.y + margin / 2, area.width, block + margin};
   return geometry;
 }
 
@@ -137,8 +137,7 @@ PixelRect draw_notice_line(const Geometry& geometry, int row, std::string_view t
     const auto code = column < static_cast<int>(text.size())
                           ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(column)])
                           : std::uint8_t{' '};
-    picture.draw_glyph(geometry.notice_x + column * width, y, code, kVgaPalette[7],
-                       kVgaPalette[0]);
+    picture.draw_glyph(geometry.notice_x + column * width, y, code, kVgaPalette[7], kVgaPalette[0]);
   }
   return {geometry.notice_x, y, geometry.notice_columns * width, picture.cell_height()};
 }
