@@ -57,8 +57,8 @@ std::optional<FoundText> find_text(const Picture& picture, const PixelRect& area
       }
     }
     std::stable_partition(pixels.begin(), pixels.end(), [](const auto& p) { return p.second; });
-    const auto first_off = std::find_if(pixels.begin(), pixels.end(),
-                                        [](const auto& p) { return !p.second; });
+    const auto first_off =
+        std::find_if(pixels.begin(), pixels.end(), [](const auto& p) { return !p.second; });
     std::iter_swap(pixels.begin() + 1, first_off);
     const int width = static_cast<int>(text.size()) * cell_width * scale;
     const int height = font.height() * scale;
@@ -127,10 +127,9 @@ TEST_P(LargeBoardTest, EachLedHasItsBitNumberAndItsWeightUnderItTheLitOnesLighte
 
 TEST_P(LargeBoardTest, TheNoticesAreWrittenUnderTheBoard) {
   const PixelRect led = led_square(picture, 7);
-  const auto notice =
-      find_text(picture,
-                {0, led.y + led.height, picture.width(), picture.height() - led.y - led.height},
-                "LED output: the on-screen board");
+  const auto notice = find_text(
+      picture, {0, led.y + led.height, picture.width(), picture.height() - led.y - led.height},
+      "LED output: the on-screen board");
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->scale, 1);
   EXPECT_GT(notice->where.y, under(0).y + find_text(picture, under(0), "1")->where.height);
@@ -167,7 +166,8 @@ Output scaled(const Picture& picture, int width, int height) {
                 std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
   OutputScaler scaler;
   // The picture's own channel order, so that the output holds Rgba values.
-  scaler.copy(picture, {}, output.placement, {output.pixels.data(), width, height, width, {0, 8, 16}});
+  scaler.copy(picture, {}, output.placement,
+              {output.pixels.data(), width, height, width, {0, 8, 16}});
   return output;
 }
 
@@ -179,8 +179,9 @@ TEST_P(LargeBoardTest, AtProjectorSizesEightLargeLedsBit7LeftLitAsTheByteSaysLig
     const auto out_x = [&](int x) { return place.x + x * place.width / picture.width(); };
     const auto out_y = [&](int y) { return place.y + y * place.height / picture.height(); };
     // The module's colour between LEDs 7 and 6.
-    const Rgba module = output.at((out_x(led_centre(picture, 7).x) + out_x(led_centre(picture, 6).x)) / 2,
-                                  out_y(led_centre(picture, 7).y));
+    const Rgba module =
+        output.at((out_x(led_centre(picture, 7).x) + out_x(led_centre(picture, 6).x)) / 2,
+                  out_y(led_centre(picture, 7).y));
     // The board view is for a whole class: its LEDs a twelfth of the window's width at least.
     const int least = (GetParam() == View::Board ? width : place.width) / 12;
     double lit_light = 1, unlit_light = 0;
@@ -252,8 +253,8 @@ TEST(ViewTest, NamesTheRoundOfTheViewKeyAndTheDefaultByTheScreensShape) {
     int width, height;
     View expected;
   } screens[] = {
-      {1024, 768, View::Console},  {1280, 800, View::Console}, {1920, 1200, View::Console},
-      {1920, 1080, View::Both},    {2560, 1080, View::Both},   {1280, 1024, View::Both},
+      {1024, 768, View::Console}, {1280, 800, View::Console}, {1920, 1200, View::Console},
+      {1920, 1080, View::Both},   {2560, 1080, View::Both},   {1280, 1024, View::Both},
       {768, 1024, View::Both},
   };
   for (const auto& s : screens) {
@@ -274,7 +275,12 @@ TEST(PlaceViewTest, TheConsoleViewByWholeFactorsAt4To3WhenAskedTheLargeBoardAsLa
       {"square pixels", console, ConsoleAspect::SquarePixels, 1920, 1080, {24, 140, 1872, 800}},
       {"the CRT's 4:3", console, ConsoleAspect::Crt4x3, 1920, 1080, {24, 0, 1872, 1080}},
       {"both, the height limits", both, ConsoleAspect::Crt4x3, 1920, 1080, {352, 0, 1215, 1080}},
-      {"board, the width limits", board, ConsoleAspect::SquarePixels, 1024, 768, {0, 96, 1024, 576}},
+      {"board, the width limits",
+       board,
+       ConsoleAspect::SquarePixels,
+       1024,
+       768,
+       {0, 96, 1024, 576}},
       {"board, exactly twice", board, ConsoleAspect::SquarePixels, 1920, 1080, {0, 0, 1920, 1080}},
   };
   for (const auto& c : cases) {
