@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font_fixture.hpp"
+#include "luminance.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/output_scaler.hpp"
@@ -16,20 +17,6 @@
 
 namespace pelimora::pixels {
 namespace {
-
-// The sRGB relative luminance of a colour, 0 to 1.
-double luminance(Rgba colour) {
-  const auto linear = [](std::uint8_t channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(red_of(colour)) + 0.7152 * linear(green_of(colour)) +
-         0.0722 * linear(blue_of(colour));
-}
-
-double contrast(double lighter, double darker) {
-  return (lighter + 0.05) / (darker + 0.05);
-}
 
 struct FoundText {
   PixelRect where;
