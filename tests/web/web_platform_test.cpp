@@ -98,6 +98,24 @@ TEST_F(WebPlatformTest, TheScreenReachesThePageBeforeTheWaitThatFollowsItBlocks)
       << "the first frame draws the whole picture";
 }
 
+TEST_F(WebPlatformTest, AViewAskedForWhileTheProgramWaitsComesAsAWholePictureOfItsSize) {
+  platform.write_port(888, 5);
+  page.shown_view = pixels::View::Board;
+  page.on_wait = [this] {
+    page.wants_frame = true;
+    if (page.frames.size() > 1) page.keys.push_back({true, "Space", U' ', 0});
+  };
+  platform.wait_event(std::nullopt);
+  ASSERT_GE(page.frames.size(), 2u);
+  const Frame& frame = page.frames[1];  // the first after the page asked
+  ASSERT_EQ(frame.picture->view(), pixels::View::Board);
+  EXPECT_EQ(frame.area, (pixels::PixelRect{0, 0, 960, 540}));
+  const pixels::PixelPoint centre = pixels::led_centre(*frame.picture, 1);
+  EXPECT_EQ(frame.picture->pixel(centre.x, centre.y), pixels::led_colour(0));
+  const pixels::PixelPoint lit = pixels::led_centre(*frame.picture, 2);
+  EXPECT_EQ(frame.picture->pixel(lit.x, lit.y), pixels::led_colour(pixels::kGlowSteps));
+}
+
 TEST_F(WebPlatformTest, AltPGoesDownAndUpAsThePauseKey) {
   page.keys = {{true, "AltLeft", 0, kAlt},
                {true, "KeyP", U'p', kAlt},

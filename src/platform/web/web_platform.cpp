@@ -103,6 +103,8 @@ void WebPlatform::follow_view() {
   board_painter_.forget();
   notice_lines_ = pixels::board_notice_lines(notices_, picture_);
   frame_pending_ = true;
+  // The page's canvas takes the new size: all of it is sent, the black between the parts too.
+  whole_picture_ = true;
 }
 
 void WebPlatform::send_frame_if_wanted() {
@@ -116,6 +118,8 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   frame.picture = &picture_;
   frame.area = console_painter_.paint(screen_.view(), pixels::blink_phase(now_ns), picture_);
   frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notice_lines_, picture_));
+  if (whole_picture_) frame.area = {0, 0, picture_.width(), picture_.height()};
+  whole_picture_ = false;
   frame.leds = leds_;
   if (screen_.take_cells_changed()) {
     std::string text = screen_text_of(screen_.cells());

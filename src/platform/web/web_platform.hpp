@@ -63,6 +63,7 @@ class WebPlatform final : public Platform {
   bool frame_pending_ = true;
   std::optional<std::int64_t> next_blink_ns_;
   pixels::Picture picture_;
+  bool whole_picture_ = false;  // the next frame sends all of the picture
   pixels::ConsolePainter console_painter_;
   pixels::BoardPainter board_painter_;
   shared::LightMeter light_meter_;
