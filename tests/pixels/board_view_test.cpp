@@ -159,7 +159,7 @@ Output scaled(const Picture& picture, int width, int height) {
 }
 
 TEST_P(LargeBoardTest, AtProjectorSizesEightLargeLedsBit7LeftLitAsTheByteSaysLightFromDark) {
-  for (const auto [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+  for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     const Output output = scaled(picture, width, height);
     const PixelRect& place = output.placement;
