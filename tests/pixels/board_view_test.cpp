@@ -68,7 +68,9 @@ constexpr std::uint8_t kByte = 0b1010'0101;
 
 std::array<float, 8> shares_of(std::uint8_t byte) {
   std::array<float, 8> shares{};
-  for (int led = 0; led < 8; ++led) shares[static_cast<std::size_t>(led)] = (byte >> led) & 1;
+  for (int led = 0; led < 8; ++led) {
+    shares[static_cast<std::size_t>(led)] = static_cast<float>((byte >> led) & 1);
+  }
   return shares;
 }
 
@@ -201,8 +203,8 @@ TEST_P(LargeBoardTest, AtProjectorSizesEightLargeLedsBit7LeftLitAsTheByteSaysLig
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, LargeBoardTest, ::testing::Values(View::Both, View::Board),
-                         [](const auto& info) {
-                           return std::string(info.param == View::Both ? "Both" : "Board");
+                         [](const auto& test) {
+                           return std::string(test.param == View::Both ? "Both" : "Board");
                          });
 
 TEST(BoardViewTest, ShowsTheConsolesCurrentLineSmallAboveTheBoard) {

@@ -13,8 +13,8 @@ namespace pelimora::e2e {
 namespace {
 
 // The LEDs of a screenshot, left to right: runs of columns holding a lit or an unlit LED's
-// colour, with their widths, and the least light at a lit one's middle and the most at an unlit
-// one's.
+// colour (its glow, inside the rim), with their widths, and the least light at a lit one's middle
+// and the most at an unlit one's.
 struct ShotLeds {
   std::vector<int> widths;
   std::string lit;  // '1' lit, '0' unlit, bit 7 first
@@ -60,31 +60,28 @@ ShotLeds leds_of(const Shot& shot) {
   return leds;
 }
 
-std::optional<ShotLeds> wait_for_leds(WindowRun& run, const std::string& lit) {
+// Waits for the LEDs lit as `lit` says, each at least 1/parts of the window's width: a frame of
+// the view before would show the same byte.
+std::optional<ShotLeds> wait_for_leds(WindowRun& run, const std::string& lit, int parts) {
   for (int attempt = 0; attempt < 200; ++attempt) {
     if (const std::optional<Shot> shot = run.shot()) {
       ShotLeds leds = leds_of(*shot);
-      if (leds.lit == lit) {
-        // The narrowest LED against the window's width.
-        const int narrowest = *std::ranges::min_element(leds.widths);
-        leds.widths = {narrowest, shot->width};
+      if (leds.lit == lit && *std::ranges::min_element(leds.widths) * parts >= shot->width) {
         return leds;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ADD_FAILURE() << "the LEDs " << lit << " never showed";
+  ADD_FAILURE() << "the LEDs " << lit << " never showed a 1/" << parts << " of the window wide";
   return std::nullopt;
 }
 
 TEST(WindowViewsEndToEnd, EntryTwosByteOnEveryViewTheKeysAroundAChangeAndAChaserThroughChanges) {
   const std::string log = temporary_path("window_views.txt");
   WindowRun run({"--leds=board", "--view=board", "--led-log=" + log});
-  {
-    const auto dark = wait_for_leds(run, "00000000");
-    ASSERT_TRUE(dark);
-    EXPECT_GE(dark->widths[0] * 12, dark->widths[1]) << "a twelfth of the window, at least";
-  }
+  // The board view is for a whole class: its LEDs a twelfth of the window's width at least; the
+  // both view's are large too.
+  ASSERT_TRUE(wait_for_leds(run, "00000000", 12));
   run.key("F12");  // round to the console view, which the screen reader reads
   ASSERT_TRUE(reach_menu(run));
   run.enter("2");
@@ -94,13 +91,13 @@ TEST(WindowViewsEndToEnd, EntryTwosByteOnEveryViewTheKeysAroundAChangeAndAChaser
   run.type("5");
   run.key("Return");
   // Both, then board: 165 is 1010 0101.
-  const auto both = wait_for_leds(run, "10100101");
+  const auto both = wait_for_leds(run, "10100101", 20);
   ASSERT_TRUE(both);
   EXPECT_GE(pixels::contrast(both->least_lit, both->most_unlit), 3.0);
   run.key("F12");
-  const auto board = wait_for_leds(run, "10100101");
+  const auto board = wait_for_leds(run, "10100101", 12);
   ASSERT_TRUE(board);
-  EXPECT_GE(board->widths[0] * 12, board->widths[1]);
+  EXPECT_GE(pixels::contrast(board->least_lit, board->most_unlit), 3.0);
   run.key("F12");
   ASSERT_TRUE(run.wait_for_text("une touche pour continuer ...")) << "no key lost: 165 it was";
   EXPECT_TRUE(run.screen().shows("165"));
