@@ -115,6 +115,8 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
       {"--led-log ''", "option --led-log needs a file name"},
       {"--led-log-limit 5X",
        "option --led-log-limit needs a size such as 5000, 200k, 100M or 2G, or 0 for none: not 5X"},
+      {"--view=Board", "invalid view 'Board' for --view (console, both or board)"},
+      {"--aspect 16:9", "invalid ratio '16:9' for --aspect (1:1 or 4:3)"},
   };
   for (const auto& fault : faults) {
     EXPECT_EQ(

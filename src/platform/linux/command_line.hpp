@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/linux_host.hpp"
+#include "platform/pixels/view.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -20,6 +21,8 @@ struct Options {
   std::optional<std::string> led_log;
   std::uint64_t led_log_limit = LedLog::kDefaultLimit;
   std::optional<std::string> printer;
+  std::optional<pixels::View> view;  // the window's; by the screen's shape when not given
+  pixels::ConsoleAspect aspect = pixels::ConsoleAspect::SquarePixels;
 };
 
 // The start of both programs: a standard descriptor that is closed at start would be taken by
