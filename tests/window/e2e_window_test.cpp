@@ -250,6 +250,31 @@ TEST(WindowEndToEnd, TheBellIsAShortSquareWave) {
   std::remove(samples.c_str());
 }
 
+// The window's place on the screen as X has it ("X=..", "Y=..", "WIDTH=..", "HEIGHT=..").
+std::string geometry_of(const WindowRun& run) {
+  return output_of("xdotool getwindowgeometry --shell " + run.window() + " | grep -v WINDOW");
+}
+
+// Xvfb runs no window manager: SDL itself moves and sizes the window for full screen, and must
+// give back what was there.
+TEST(WindowEndToEnd, FullScreenAndBackGiveTheExactFormerSizeAndPosition) {
+  WindowRun run({"--leds", "board"});
+  ASSERT_TRUE(run.wait_for_text("pour IBM & Goupil"));
+  const std::string before = geometry_of(run);
+  ASSERT_NE(before.find("WIDTH="), std::string::npos) << before;
+  for (int round = 1; round <= 2; ++round) {
+    run.key("alt+Return");
+    EXPECT_TRUE(eventually([&] {
+      return geometry_of(run).find("WIDTH=1920\nHEIGHT=1200") != std::string::npos;
+    })) << "round "
+        << round << ": " << geometry_of(run);
+    run.key("alt+Return");
+    EXPECT_TRUE(eventually([&] { return geometry_of(run) == before; }))
+        << "round " << round << ": " << geometry_of(run) << " instead of\n"
+        << before;
+  }
+}
+
 TEST(WindowEndToEnd, ClosingTheWindowEndsTheProgramWithStatus0) {
   const std::string log = temporary_path("window_close.txt");
   WindowRun run({"--leds=board", "--led-log=" + log});

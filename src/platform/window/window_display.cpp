@@ -1,13 +1,16 @@
 #include "platform/window/window_display.hpp"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "platform/pixels/placement.hpp"
 
 // Last: Xlib's macros (None, Bool, Status...) would clash with what comes before.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -28,6 +31,44 @@ void ignore_x_errors() {
       reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"));
   if (set_error_handler != nullptr) set_error_handler([](Display*, XErrorEvent*) { return 0; });
   ::dlclose(xlib);
+}
+
+// True unless the window is on an X display that no window manager serves. Without one nobody
+// carries out SDL's full screen request (a message to the window manager), and the window
+// stays as it was while SDL draws for the screen's size.
+bool has_window_manager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return true;
+  }
+  void* const xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return true;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                    unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  const auto intern_atom = reinterpret_cast<InternAtom>(::dlsym(xlib, "XInternAtom"));
+  const auto get_property =
+      reinterpret_cast<GetWindowProperty>(::dlsym(xlib, "XGetWindowProperty"));
+  const auto x_free = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
+  bool found = true;
+  if (intern_atom != nullptr && get_property != nullptr && x_free != nullptr) {
+    Display* const display = info.info.x11.display;
+    // An EWMH window manager names its check window on the root window.
+    const Atom check = intern_atom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    found = check != 0 &&
+            get_property(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &left, &data) == 0 &&
+            count == 1;
+    if (data != nullptr) x_free(data);
+  }
+  ::dlclose(xlib);
+  return found;
 }
 
 constexpr int kDefaultRefreshHz = 60;
@@ -134,9 +175,37 @@ void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelR
 }
 
 void WindowDisplay::toggle_full_screen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_SetWindowKeyboardGrab(window_, full ? SDL_FALSE : SDL_TRUE);
+  if (!windowed_) {
+    // Where the window was, to give it back exactly.
+    SDL_Rect place{};
+    SDL_GetWindowPosition(window_, &place.x, &place.y);
+    SDL_GetWindowSize(window_, &place.w, &place.h);
+    windowed_ = place;
+    if (has_window_manager(window_)) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // Without a window manager the window covers the screen itself.
+      full_by_hand_ = true;
+      SDL_Rect screen{};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+    }
+    SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    return;
+  }
+  const SDL_Rect place = *windowed_;
+  windowed_.reset();
+  SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+  if (full_by_hand_) {
+    full_by_hand_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+  }
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
 }
 
 int WindowDisplay::refresh_hz() const {

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL_video.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "platform/pixels/output_scaler.hpp"
@@ -35,6 +36,8 @@ class WindowDisplay {
   void resized();
   // The window was uncovered: shows again what it holds.
   void exposed();
+  // Full screen on or off; off gives back the window's former size and place, with or without a
+  // window manager.
   void toggle_full_screen();
   // The view that suits the screen the window is on.
   pixels::View view_for_screen() const;
@@ -50,6 +53,8 @@ class WindowDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   SDL_Rect usable_{};
+  std::optional<SDL_Rect> windowed_;  // while in full screen: the window's place before
+  bool full_by_hand_ = false;         // full screen made without a window manager
   pixels::ConsoleAspect aspect_;
   pixels::OutputScaler scaler_;
 };
