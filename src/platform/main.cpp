@@ -65,7 +65,9 @@ int exec_window(char** argv) {
                  std::strerror(errno));
     return linux_platform::kSetupError;
   }
-  std::fprintf(stderr, "pelimora: the window front end is not installed (%s)\n",
+  std::fprintf(stderr,
+               "pelimora: the window front end is not installed (%s): install the whole "
+               "pelimora package, or run the pelimora of the build folder\n",
                (folder / PELIMORA_WINDOW_FROM_BINDIR).lexically_normal().c_str());
   return linux_platform::kSetupError;
 }

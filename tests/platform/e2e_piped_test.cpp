@@ -78,7 +78,9 @@ TEST(EndToEnd, OutputThatCannotBeWrittenEndsTheRunWithOneLineAndStatusOne) {
   const std::string command = "printf '888\\n3\\n100\\n' | timeout 60 " +
                               std::string(PELIMORA_BINARY) +
                               " --leds board 2>&1 >/dev/full; echo \"[exit $?]\"";
-  EXPECT_EQ(output_of(command), "pelimora: standard output: No space left on device\n[exit 1]\n");
+  EXPECT_EQ(output_of(command),
+            "pelimora: cannot write the standard output: No space left on device; what it holds is "
+            "cut short\n[exit 1]\n");
 }
 
 TEST(EndToEnd, OutputRedirectedWhileTheKeysComeFromTheTerminalKeepsItsLineEnds) {
@@ -173,8 +175,12 @@ TEST(EndToEnd, APlatformThatCannotBeSetUpEndsWithOneLineAndStatusOne) {
     int descriptors;
     std::string line;
   };
-  const Case cases[] = {{4, "pelimora: pipe: Too many open files\n"},
-                        {5, "pelimora: eventfd: Too many open files\n"}};
+  const std::string advice =
+      ": Too many open files; the program may open no more files: raise the limit (ulimit -n) and "
+      "start again\n";
+  const Case cases[] = {
+      {4, "pelimora: cannot make the signals' wake-up (pipe)" + advice},
+      {5, "pelimora: cannot make the keyboard reader's wake-up (eventfd)" + advice}};
   const std::string in = temporary_path("setup_in.txt");
   std::ofstream(in) << "888\n";
   for (const Case& c : cases) {
@@ -201,7 +207,7 @@ TEST(EndToEnd, APlatformThatCannotBeSetUpEndsWithOneLineAndStatusOne) {
                         << shell_word(log) << "\n";
   EXPECT_EQ(output_of("timeout 60 bash " + shell_word(script) + " < " + shell_word(in) +
                       " 2>&1; echo \"[exit $?]\""),
-            "pelimora: pipe: Too many open files\n[exit 1]\n");
+            "pelimora: cannot make the signals' wake-up (pipe)" + advice + "[exit 1]\n");
   EXPECT_EQ(file_text(log), "yesterday's lesson\n");
 }
 

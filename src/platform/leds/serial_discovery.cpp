@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/leds/led_output.hpp"
+#include "platform/linux/resource_error.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -49,7 +50,8 @@ SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialT
     : devices_(std::move(devices)), timings_(timings) {
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stop_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  if (stop_fd_ < 0)
+    throw linux_platform::resource_error("make the USB serial search's wake-up (eventfd)", errno);
   thread_ = std::thread([this] { run(); });
 }
 

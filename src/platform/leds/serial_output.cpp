@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/resource_error.hpp"
+
 namespace pelimora::leds {
 namespace {
 
@@ -23,7 +25,8 @@ constexpr std::chrono::milliseconds kCloseWait{250};
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  if (fd < 0)
+    throw linux_platform::resource_error("make the USB LED module's wake-up (eventfd)", errno);
   return fd;
 }
 

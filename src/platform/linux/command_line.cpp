@@ -260,7 +260,9 @@ int exit_status_of(const RunEnd& end) {
     std::_Exit(128 + end.terminated_by);
   }
   if (end.output_error != 0) {
-    std::fprintf(stderr, "pelimora: standard output: %s\n", std::strerror(end.output_error));
+    std::fprintf(stderr,
+                 "pelimora: cannot write the standard output: %s; what it holds is cut short\n",
+                 std::strerror(end.output_error));
     return kSetupError;
   }
   return EXIT_SUCCESS;

@@ -29,7 +29,8 @@ CupsLibrary::CupsLibrary()
   if (handle_ == nullptr) {
     const char* reason = ::dlerror();
     throw PrinterError(std::string("cannot load the printing library: ") +
-                       (reason != nullptr ? reason : kLibraryName));
+                       (reason != nullptr ? reason : kLibraryName) +
+                       "; install Debian's libcups2 package");
   }
   try {
     bind(handle_, "cupsGetNamedDest", get_named_dest);
