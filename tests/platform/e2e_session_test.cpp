@@ -62,7 +62,7 @@ TEST(EndToEnd, AnActivityLightsTheBoardAndLogsItsBytesThenTheMenuComesBack) {
   ASSERT_TRUE(terminal.enter("00", "une touche pour continuer ..."));
   terminal.keys("Enter");
   ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
-  // The log's lines are written together, a tenth of a second at most after the first.
+  // The log's lines are written together, 20 ms at most after the first.
   ASSERT_TRUE(terminal.enter("7", "[exit 0]"));
 
   const auto lines = rows_of(file_text(log));

@@ -14,7 +14,7 @@ namespace pelimora {
 class LedLog {
  public:
   static constexpr std::uint64_t kDefaultLimit = 100'000'000;
-  static constexpr std::int64_t kFlushIntervalNs = 100'000'000;
+  static constexpr std::int64_t kFlushIntervalNs = 20'000'000;
 
   // Opens the file for writing, with the rights the program has now, creating it when it is not
   // there; an existing file is emptied only by start(), once the rest of the set-up has
