@@ -1,10 +1,10 @@
 // The recording's lines, and the files the reader refuses, each with its line and its reason.
 
+#include "platform/shared/session_record.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/shared/session_record.hpp"
 
 namespace pelimora::shared {
 namespace {
@@ -14,12 +14,12 @@ const std::string kHeader =
     "leds=gpio:gpiochip0:1,2,3,4,5,6,7,8 time-of-day=10:41:07.31\n";
 
 TEST(SessionRecord, WrittenLinesReadBackAsTheyWere) {
-  SessionHeader header{"1.0", "2026-12-31T10:41:07", "window", "720x400", "ppdev:/dev/my port",
-                       TimeOfDay{23, 59, 59, 99}};
+  SessionHeader header{"1.0",     "2026-12-31T10:41:07", "window",
+                       "720x400", "ppdev:/dev/my port",  TimeOfDay{23, 59, 59, 99}};
   const KeyEvent ctrl_break{true, 0xE046, 0, kCtrl};
   const KeyEvent e_acute_up{false, 0x03, 0x82, kAlt | kShift};
-  const std::string text = header_line(header) + key_line(7, ctrl_break) +
-                           key_line(9, e_acute_up) + end_line(9, SessionEnd::Closed);
+  const std::string text = header_line(header) + key_line(7, ctrl_break) + key_line(9, e_acute_up) +
+                           end_line(9, SessionEnd::Closed);
   EXPECT_EQ(key_line(7, ctrl_break), "7 down 0 0xE046 2 # Ctrl+Break\n");
   EXPECT_EQ(key_line(9, e_acute_up), "9 up 130 0x0003 5 # Alt+'é'\n");
   const Recording read = parse_recording(text);

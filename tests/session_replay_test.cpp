@@ -1,6 +1,8 @@
 // A run on the virtual clock and its replay from the recording: every screen the program shows
 // and every LED byte it writes, each at its tick, are the same.
 
+#include "platform/shared/session_replay.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "console/key_codes.hpp"
 #include "platform/scripted/scripted_platform.hpp"
 #include "platform/shared/live_session.hpp"
-#include "platform/shared/session_replay.hpp"
 
 namespace pelimora {
 namespace {
@@ -58,7 +59,8 @@ class Tap final : public Platform {
 };
 
 void type_at(scripted::ScriptedPlatform& platform, std::int64_t time_ns, std::string_view text) {
-  for (const char c : text) platform.at(time_ns, scripted::character_key(static_cast<std::uint8_t>(c)));
+  for (const char c : text)
+    platform.at(time_ns, scripted::character_key(static_cast<std::uint8_t>(c)));
 }
 
 // Start-up, the LED test, numeration, a count with a pause in it, the chaser, the word game
@@ -173,10 +175,10 @@ TEST(SessionReplay, RunsAtItsSpeedAndTheViewersKeysSteerItWithoutReachingTheProg
       {1.0, {}, length_ns},
       {4.0, {}, length_ns / 4},
       // + twice at the start: four times as fast.
-      {1.0, {{1, scripted::character_key('+')}, {2, scripted::character_key('+')}},
-       length_ns / 4},
+      {1.0, {{1, scripted::character_key('+')}, {2, scripted::character_key('+')}}, length_ns / 4},
       // A pause of ten seconds of the viewer's.
-      {1.0, {{2000 * kMs, scripted::character_key(' ')}, {12000 * kMs, scripted::character_key(' ')}},
+      {1.0,
+       {{2000 * kMs, scripted::character_key(' ')}, {12000 * kMs, scripted::character_key(' ')}},
        length_ns + 10000 * kMs},
       // Paused, then Right arrow runs to each next key until the end.
       {1.0, {{1, scripted::character_key(' ')}}, 0},

@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
-#include <array>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -21,11 +20,11 @@
 
 #include "app/run_program.hpp"
 #include "platform/leds/led_mode.hpp"
-#include "platform/shared/live_session.hpp"
-#include "platform/shared/session_replay.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
+#include "platform/shared/live_session.hpp"
+#include "platform/shared/session_replay.hpp"
 
 namespace pelimora::linux_platform {
 namespace {

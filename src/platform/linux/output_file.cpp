@@ -12,9 +12,10 @@
 namespace pelimora::linux_platform {
 
 OutputFile::OutputFile(const std::string& what, const std::string& path, Existing existing)
-    : fd_(::open(path.c_str(),
-                 O_WRONLY | O_CREAT | O_CLOEXEC | (existing == Existing::Refused ? O_EXCL : O_TRUNC),
-                 0666)) {
+    : fd_(::open(
+          path.c_str(),
+          O_WRONLY | O_CREAT | O_CLOEXEC | (existing == Existing::Refused ? O_EXCL : O_TRUNC),
+          0666)) {
   if (fd_ >= 0) return;
   if (errno == EEXIST) {
     throw std::runtime_error(what + " " + path + " exists already (--force overwrites it)");

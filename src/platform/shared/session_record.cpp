@@ -29,24 +29,57 @@ constexpr std::array<EndName, 4> kEndNames{{{SessionEnd::Program, "program"},
 // The keys of a US PC keyboard by set-1 scan code, from 0x02, for names of keys whose
 // character does not show (Ctrl+C is character 3 on the C key).
 using std::string_view_literals::operator""sv;
-constexpr std::string_view kMainKeys = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./"sv;
+constexpr std::string_view kMainKeys =
+    "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./"sv;
 
 struct ScanName {
   std::uint16_t scan;
   std::string_view name;
 };
 constexpr ScanName kScanNames[] = {
-    {0x01, "Escape"},      {0x0E, "Backspace"},    {0x0F, "Tab"},         {0x1C, "Enter"},
-    {0x1D, "Ctrl"},        {0x2A, "Shift"},        {0x36, "right Shift"}, {0x38, "Alt"},
-    {0x39, "Space"},       {0x3A, "Caps Lock"},    {0x3B, "F1"},          {0x3C, "F2"},
-    {0x3D, "F3"},          {0x3E, "F4"},           {0x3F, "F5"},          {0x40, "F6"},
-    {0x41, "F7"},          {0x42, "F8"},           {0x43, "F9"},          {0x44, "F10"},
-    {0x45, "Num Lock"},    {0x46, "Scroll Lock"},  {0x57, "F11"},         {0x58, "F12"},
-    {0x4A, "keypad -"},    {0x4E, "keypad +"},     {0x37, "keypad *"},    {0xE035, "keypad /"},
-    {0xE01C, "keypad Enter"}, {0xE01D, "right Ctrl"}, {0xE038, "right Alt"},
-    {0xE037, "Print Screen"}, {0xE046, "Break"},   {0xE11D, "Pause"},     {0xE047, "Home"},
-    {0xE048, "Up"},        {0xE049, "Page Up"},    {0xE04B, "Left"},      {0xE04D, "Right"},
-    {0xE04F, "End"},       {0xE050, "Down"},       {0xE051, "Page Down"}, {0xE052, "Insert"},
+    {0x01, "Escape"},
+    {0x0E, "Backspace"},
+    {0x0F, "Tab"},
+    {0x1C, "Enter"},
+    {0x1D, "Ctrl"},
+    {0x2A, "Shift"},
+    {0x36, "right Shift"},
+    {0x38, "Alt"},
+    {0x39, "Space"},
+    {0x3A, "Caps Lock"},
+    {0x3B, "F1"},
+    {0x3C, "F2"},
+    {0x3D, "F3"},
+    {0x3E, "F4"},
+    {0x3F, "F5"},
+    {0x40, "F6"},
+    {0x41, "F7"},
+    {0x42, "F8"},
+    {0x43, "F9"},
+    {0x44, "F10"},
+    {0x45, "Num Lock"},
+    {0x46, "Scroll Lock"},
+    {0x57, "F11"},
+    {0x58, "F12"},
+    {0x4A, "keypad -"},
+    {0x4E, "keypad +"},
+    {0x37, "keypad *"},
+    {0xE035, "keypad /"},
+    {0xE01C, "keypad Enter"},
+    {0xE01D, "right Ctrl"},
+    {0xE038, "right Alt"},
+    {0xE037, "Print Screen"},
+    {0xE046, "Break"},
+    {0xE11D, "Pause"},
+    {0xE047, "Home"},
+    {0xE048, "Up"},
+    {0xE049, "Page Up"},
+    {0xE04B, "Left"},
+    {0xE04D, "Right"},
+    {0xE04F, "End"},
+    {0xE050, "Down"},
+    {0xE051, "Page Down"},
+    {0xE052, "Insert"},
     {0xE053, "Delete"},
 };
 
@@ -226,9 +259,9 @@ std::string header_line(const SessionHeader& header) {
 
 std::string key_line(std::int64_t tick, const KeyEvent& event) {
   std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%lld %s %u 0x%04X %u # ",
-                static_cast<long long>(tick), event.pressed ? "down" : "up",
-                unsigned{event.character}, unsigned{event.scan_code}, unsigned{event.modifiers});
+  std::snprintf(text.data(), text.size(), "%lld %s %u 0x%04X %u # ", static_cast<long long>(tick),
+                event.pressed ? "down" : "up", unsigned{event.character}, unsigned{event.scan_code},
+                unsigned{event.modifiers});
   return text.data() + key_name(event) + "\n";
 }
 
