@@ -60,7 +60,7 @@ constexpr const char* kUsage =
     "or an ipp:// URI);\n"
     "                    default: the system's default printer\n"
     "  --led-vcd=FILE    write the LED byte as a Value Change Dump for a logic analyser's\n"
-    "                    viewer (PulseView, GTKWave): signals LED0 to LED7 and the bus LEDS,\n"
+    "                    viewer (PulseView, GTKWave): signals LED0 to LED7 and the byte LEDS,\n"
     "                    in microseconds of the program's clock (FILE is emptied at start)\n"
     "  --record=FILE     record the session in FILE as it happens: the keys at the ticks\n"
     "                    of the program's clock, and what the run started with\n"

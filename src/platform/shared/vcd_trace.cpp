@@ -14,11 +14,7 @@ char led_id(int led) {
 constexpr char kBusId = '!' + kLeds;
 
 std::string bus_value(std::uint8_t byte) {
-  std::string bits;
-  for (int bit = kLeds - 1; bit >= 0; --bit) {
-    if (!bits.empty() || (byte >> bit & 1) != 0 || bit == 0) bits += (byte >> bit & 1) ? '1' : '0';
-  }
-  return "b" + bits + " " + kBusId + "\n";
+  return "r" + std::to_string(byte) + " " + kBusId + "\n";
 }
 
 }  // namespace
@@ -29,7 +25,7 @@ std::string VcdTrace::header(std::string_view program_version) {
   for (int led = 0; led < kLeds; ++led) {
     text += "$var wire 1 " + std::string(1, led_id(led)) + " LED" + std::to_string(led) + " $end\n";
   }
-  text += std::string("$var wire 8 ") + kBusId + " LEDS [7:0] $end\n";
+  text += std::string("$var real 64 ") + kBusId + " LEDS $end\n";
   text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
   for (int led = 0; led < kLeds; ++led) text += std::string("0") + led_id(led) + "\n";
   return text + bus_value(0) + "$end\n";
