@@ -74,7 +74,7 @@ TEST(SessionRecord, RefusesWhatIsNotAWholeRecordingWithTheLineAndTheReason) {
       {kHeader + "5 down 49 0x0002 0 7\n", 2, "unexpected \"7\" after the event"},
       {kHeader + "5 end program\n6 down 49 0x0002 0\n", 3, "an event after the end of the session"},
       {kHeader + "5 end crashed\n", 2, "unknown way of ending \"crashed\""},
-      {kHeader + std::string(500, '#') + "\n", 2, "the line is too long"},
+      {kHeader + std::string(5000, '#') + "\n", 2, "the line is too long"},
   };
   for (const Case& test : cases) {
     try {

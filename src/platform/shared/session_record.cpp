@@ -15,7 +15,10 @@ constexpr std::string_view kMagic = "pelimora-record";
 // About 31 years of microseconds: any real session is far shorter, and tick x 1000 stays far
 // inside a 64-bit count of nanoseconds.
 constexpr std::int64_t kLastTick = 1'000'000'000'000'000;
-constexpr std::size_t kLongestLine = 400;
+constexpr std::size_t kLongestLine = 4096;
+// A header value is cut there (a long device path, say): the header line stays within the
+// longest line even when every byte of each value is written %XX.
+constexpr std::size_t kLongestHeaderValue = 200;
 
 struct EndName {
   SessionEnd end;
@@ -99,7 +102,7 @@ std::string scan_name(std::uint16_t scan) {
 // Header values are single words: a space or a percent sign is written %20, %25.
 std::string encoded(std::string_view value) {
   std::string out;
-  for (const char c : value) {
+  for (const char c : value.substr(0, kLongestHeaderValue)) {
     if (c == ' ') {
       out += "%20";
     } else if (c == '%') {
