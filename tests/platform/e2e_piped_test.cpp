@@ -108,10 +108,18 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
       {"--leds board -xh", "unrecognized option: -x"},
       {"--window -xV", "unrecognized option: -x"},
       {"--nothing=3", "unrecognized option: --nothing=3"},
-      {"--led", "option --led is ambiguous (--leds, --led-log)"},
+      {"--led", "option --led is ambiguous (--leds, --led-log, --led-vcd)"},
+      {"--re=x", "option --re is ambiguous (--record, --replay, --replay-speed)"},
       {"--help=3", "option --help takes no argument"},
       {"--win=1", "option --window takes no argument"},
       {"--led-log ''", "option --led-log needs a file name"},
+      {"--record=''", "option --record needs a file name"},
+      {"--record a --replay b", "--record and --replay cannot go together"},
+      {"--force", "--force goes with --record"},
+      {"--replay-speed 2", "--replay-speed goes with --replay"},
+      {"--replay a --replay-speed 65", "--replay-speed takes 0.25 to 64 or max, not \"65\""},
+      {"--replay a --replay-speed 0.2", "--replay-speed takes 0.25 to 64 or max, not \"0.2\""},
+      {"--replay a --replay-speed fast", "--replay-speed takes 0.25 to 64 or max, not \"fast\""},
   };
   for (const auto& fault : faults) {
     EXPECT_EQ(

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -256,22 +257,24 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         }
         options.leds = optarg;
         break;
-      case kLedLog:
-        if (*optarg == '\0') return usage_error("option --led-log needs a file name");
-        options.led_log = optarg;
-        break;
       case kPrinter:
         options.printer = optarg;
         break;
+      case kLedLog:
       case kLedVcd:
       case kRecord:
-      case kReplay:
+      case kReplay: {
+        const auto known = std::find_if(std::begin(long_options), std::end(long_options),
+                                        [&](const option& named) { return named.val == choice; });
         if (*optarg == '\0') {
-          return usage_error("option " + std::string(argv[optind - 1]) + " needs a file name");
+          return usage_error("option --" + std::string(known->name) + " needs a file name");
         }
-        (choice == kLedVcd ? options.led_vcd
-                           : (choice == kRecord ? options.record : options.replay)) = optarg;
+        if (choice == kLedLog) options.led_log = optarg;
+        if (choice == kLedVcd) options.led_vcd = optarg;
+        if (choice == kRecord) options.record = optarg;
+        if (choice == kReplay) options.replay = optarg;
         break;
+      }
       case kForce:
         options.force = true;
         break;
