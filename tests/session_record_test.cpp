@@ -40,6 +40,7 @@ TEST(SessionRecord, NamesKeysForTheCommentColumn) {
   EXPECT_EQ(key_name(KeyEvent{true, 0xE04D, 0, kShift}), "Shift+Right");
   EXPECT_EQ(key_name(KeyEvent{true, 0x39, 32, 0}), "Space");
   EXPECT_EQ(key_name(KeyEvent{true, 0x7E, 0, 0}), "scan 0x007E");
+  EXPECT_EQ(key_name(KeyEvent{true, 0x2A, 0, kShift | kCtrl}), "Ctrl+Shift");
 }
 
 TEST(SessionRecord, RefusesWhatIsNotAWholeRecordingWithTheLineAndTheReason) {

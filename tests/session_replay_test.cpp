@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -195,7 +196,9 @@ TEST(SessionReplay, RunsAtItsSpeedAndTheViewersKeysSteerItWithoutReachingTheProg
     EXPECT_EQ(again.leds, live.trace.leds);
     EXPECT_EQ(again.screens.size(), live.trace.screens.size());
     // Polls take ticks of the program's clock and none of the viewer's.
-    if (test.viewer_ns != 0) EXPECT_NEAR(viewer.now_ns(), test.viewer_ns, 5 * kMs);
+    if (test.viewer_ns != 0) {
+      EXPECT_LE(std::llabs(viewer.now_ns() - test.viewer_ns), 5 * kMs) << viewer.now_ns();
+    }
   }
 }
 
@@ -208,7 +211,7 @@ TEST(SessionReplay, EscapeEndsItWhereTheViewerIs) {
   const Trace cut = replay(live.recording, 1.0, viewer);
   ASSERT_FALSE(cut.leds.empty());
   EXPECT_LT(cut.leds.size(), live.trace.leds.size());
-  EXPECT_NEAR(std::get<0>(cut.leds.back()), 14000 * kMs, 150 * kMs);
+  EXPECT_LE(std::llabs(std::get<0>(cut.leds.back()) - 14000 * kMs), 150 * kMs);
   EXPECT_TRUE(std::equal(cut.leds.begin(), cut.leds.end(), live.trace.leds.begin()));
 }
 

@@ -96,6 +96,8 @@ constexpr const char* kUsage =
     "  PELIMORA_FONT  the window's console font, a PSF font with a glyph for every code\n"
     "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n";
 
+constexpr const char* kReplayEnd = "Fin de la séance enregistrée";
+
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "pelimora: %s\nTry 'pelimora --help' for more information.\n",
                message.c_str());
@@ -355,6 +357,13 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
     shared::SessionReplay session(platform, std::move(*replay), options.replay_speed);
     end.terminated_by = run_on(session);
     end.replayed = true;
+    if (end.terminated_by == 0 && !front_end.leaves_last_screen) {
+      try {
+        platform.hold_with_notice(kReplayEnd);
+      } catch (const TerminationRequested& request) {
+        end.terminated_by = request.signal_number;
+      }
+    }
   } else {
     shared::LiveSession session(platform, [&](const std::string& line) { platform.record(line); });
     session.record_header(
@@ -368,7 +377,7 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
 }
 
 int exit_status_of(const RunEnd& end) {
-  if (end.replayed) std::puts("Fin de la séance enregistrée");
+  if (end.replayed) std::puts(kReplayEnd);
   if (end.terminated_by != 0) {
     ::signal(end.terminated_by, SIG_DFL);
     ::raise(end.terminated_by);

@@ -30,6 +30,9 @@ struct Options {
 struct FrontEndInfo {
   std::string name;  // terminal, window
   std::string size;
+  // False for a front end whose picture goes with the run (a window): the end of a replay is
+  // then held until the viewer closes it or presses a key.
+  bool leaves_last_screen = true;
 };
 
 // The start of both programs: a standard descriptor that is closed at start would be taken by
@@ -59,9 +62,9 @@ struct RunEnd {
 RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEndInfo& front_end,
                       std::optional<shared::Recording> replay);
 
-// The way out once the platform is given back: tells a replay's end, then ends the process as the
-// signal that ended the run would have, or reports an output that failed (status 1), or gives
-// status 0.
+// The way out once the platform is given back: tells a replay's end on standard output, then ends
+// the process as the signal that ended the run would have, or reports an output that failed (status
+// 1), or gives status 0.
 int exit_status_of(const RunEnd& end);
 
 }  // namespace pelimora::linux_platform

@@ -117,6 +117,18 @@ void LinuxHost::end_led_trace() {
   trace_leds(vcd_trace_.end(program_time_ns() / shared::kNsPerTick));
 }
 
+void LinuxHost::hold_with_notice(const std::string& notice) {
+  add_notice(notice);
+  for (;;) {
+    if (const auto key = poll_event()) {
+      // The release of the key that ended the replay does not end the wait.
+      if (key->pressed) return;
+    } else if (wait_event(std::nullopt) == WaitOutcome::InputEnded) {
+      return;
+    }
+  }
+}
+
 void LinuxHost::printer_begin() {
   if (!printer_) {
     add_notice("printer echo goes nowhere: no printer");

@@ -67,6 +67,10 @@ class LinuxHost final : public Platform {
   void record(const std::string& line);
   // The LED trace's last time, at the end of the run.
   void end_led_trace();
+  // Shows the notice with the board, then waits for a key press or the end of the input (a
+  // window closed): a replay's last screen stays for the viewer in a front end that goes at the
+  // end.
+  void hold_with_notice(const std::string& notice);
 
  private:
   // Signals first: a termination request unwinds the run from here.

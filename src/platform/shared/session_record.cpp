@@ -276,16 +276,20 @@ std::string end_line(std::int64_t tick, SessionEnd end) {
 }
 
 std::string key_name(const KeyEvent& event) {
+  // A modifier key is not named again as its own modifier (Shift alone is "Shift").
+  const auto held = [&](std::uint8_t modifier, std::uint16_t left, std::uint16_t right) {
+    return (event.modifiers & modifier) != 0 && event.scan_code != left && event.scan_code != right;
+  };
   std::string name;
-  if ((event.modifiers & kCtrl) != 0) name += "Ctrl+";
-  if ((event.modifiers & kAlt) != 0) name += "Alt+";
+  if (held(kCtrl, 0x1D, 0xE01D)) name += "Ctrl+";
+  if (held(kAlt, 0x38, 0xE038)) name += "Alt+";
   const bool shows = event.character > 32 && event.character != 127;
   if (shows) {
     name += '\'';
     append_utf8(kCp437Glyphs[event.character], name);
     return name + '\'';
   }
-  if ((event.modifiers & kShift) != 0) name += "Shift+";
+  if (held(kShift, 0x2A, 0x36)) name += "Shift+";
   return name + scan_name(event.scan_code);
 }
 

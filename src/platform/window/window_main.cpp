@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
 
   linux_platform::RunEnd end;
   window->serve([&] {
-    end =
-        linux_platform::run_to_the_end(*platform, options, {"window", "80x25"}, std::move(replay));
+    end = linux_platform::run_to_the_end(*platform, options, {"window", "80x25", false},
+                                         std::move(replay));
     // Devices released, as at every way out, before the window goes.
     platform.reset();
   });
