@@ -172,6 +172,28 @@ TEST(RecordReplay, AFileThatIsNoRecordingIsRefusedBeforeTheScreenIsTaken) {
   ::unlink(broken.c_str());
 }
 
+TEST(RecordReplay, ARecordingOrTraceThatCannotBeWrittenIsToldBesideTheBoardAndTheRunGoesOn) {
+  for (const auto& [arguments, notice] :
+       {std::pair{"--record /dev/full --force", "recording: No space left on device"},
+        std::pair{"--led-vcd /dev/full", "LED trace: No space left on device"}}) {
+    TmuxTerminal terminal(std::string("--leds board ") + arguments, kColumns, kRows);
+    ASSERT_TRUE(terminal.wait_for_text(notice));
+    ASSERT_TRUE(reach_menu(terminal));
+    ASSERT_TRUE(terminal.enter("7", "[exit 0]"));
+  }
+}
+
+TEST(RecordReplay, AnEarlierRecordingIsNotOverwrittenWithoutForce) {
+  const std::string recording = temporary_path("earlier.txt");
+  std::ofstream(recording) << "a learner's session\n";
+  TmuxTerminal terminal("--record " + shell_word(recording), kColumns, kRows);
+  ASSERT_TRUE(terminal.wait_for_text("[exit 1]"));
+  EXPECT_EQ(rows_of(terminal.text())[0],
+            "pelimora: the recording " + recording + " exists already (--force overwrites it)");
+  EXPECT_EQ(file_text(recording), "a learner's session\n");
+  ::unlink(recording.c_str());
+}
+
 // The transitions of the LED byte: the log's, and those that sigrok reads from the trace.
 std::vector<std::pair<long, int>> log_transitions(const std::string& log) {
   std::vector<std::pair<long, int>> changes;
