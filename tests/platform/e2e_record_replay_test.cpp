@@ -23,9 +23,11 @@ constexpr int kColumns = 100;
 constexpr int kRows = 30;
 const std::string kSessions = PELIMORA_SOURCE_DIR "/tests/platform/sessions/";
 
-// The program's last screen as the terminal keeps it, above the lines written after the run.
+// The program's last screen as the terminal keeps it, above the lines written after the run,
+// without blanks at the ends of rows.
 std::vector<std::string> console_rows(const std::string& screen) {
   std::vector<std::string> rows = rows_of(screen);
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
   for (const char* after : {"Fin de la séance enregistrée", "modes-restored"}) {
     if (const int row = row_holding(rows, after); row >= 0)
       rows.resize(static_cast<std::size_t>(row));
@@ -130,24 +132,28 @@ TEST(RecordReplay, ATerminalSessionReplaysAtFullSpeedToTheSameScreenAndLedLog) {
 }
 
 TEST(RecordReplay, AFixtureReplaysInRealTimeWithTheViewersKeysKeptFromTheProgram) {
+  // A count of 2, the chaser, and a break at the menu.
+  const std::string fixture = kSessions + "count-chaser-break";
   const std::string log = temporary_path("fixture.leds");
-  TmuxTerminal terminal("--leds board --led-log " + shell_word(log) + " --replay " +
-                            shell_word(kSessions + "count-and-chaser.txt"),
-                        kColumns, kRows);
+  TmuxTerminal terminal(
+      "--leds board --led-log " + shell_word(log) + " --replay " + shell_word(fixture + ".txt"),
+      kColumns, kRows);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(terminal.wait_for_text("N = ? 2"));
-  // A viewer's keys do not reach the program: this would end it.
+  // A viewer's keys do not reach the program: these would end it.
   terminal.type("7");
   terminal.keys("Enter");
   ASSERT_TRUE(terminal.wait_for_text("[exit 0]"));
-  // In real time, the replay lasts at least the recorded 6.4 s.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
-  EXPECT_EQ(file_text(log), file_text(kSessions + "count-and-chaser.leds"));
+  // In real time, the replay lasts the recorded 8.2 s (less what the start took before the clock
+  // here began).
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(7500));
+  EXPECT_EQ(console_rows(terminal.text()), console_rows(file_text(fixture + ".screen")));
+  EXPECT_EQ(file_text(log), file_text(fixture + ".leds"));
   ::unlink(log.c_str());
 }
 
 TEST(RecordReplay, EscapeEndsTheReplayLeavingItsScreen) {
-  TmuxTerminal terminal("--leds board --replay " + shell_word(kSessions + "count-and-chaser.txt"),
+  TmuxTerminal terminal("--leds board --replay " + shell_word(kSessions + "count-chaser-break.txt"),
                         kColumns, kRows);
   ASSERT_TRUE(terminal.wait_for_text("N = ? 2"));
   terminal.keys("Escape");
@@ -159,7 +165,7 @@ TEST(RecordReplay, EscapeEndsTheReplayLeavingItsScreen) {
 
 TEST(RecordReplay, AFileThatIsNoRecordingIsRefusedBeforeTheScreenIsTaken) {
   const std::string broken = temporary_path("broken.txt");
-  const std::string cut = file_text(kSessions + "count-and-chaser.txt").substr(0, 200);
+  const std::string cut = file_text(kSessions + "count-chaser-break.txt").substr(0, 200);
   ASSERT_NE(cut.back(), '\n');
   const auto line = std::count(cut.begin(), cut.end(), '\n') + 1;
   std::ofstream(broken) << cut;
@@ -242,10 +248,10 @@ std::vector<std::pair<long, int>> sigrok_transitions(const std::string& vcd) {
 TEST(RecordReplay, TheLedTraceOfAReplayHasTheLogsTransitionsInSigrok) {
   const std::string vcd = temporary_path("fixture.vcd");
   TmuxTerminal terminal("--leds board --replay-speed max --led-vcd " + shell_word(vcd) +
-                            " --replay " + shell_word(kSessions + "count-and-chaser.txt"),
+                            " --replay " + shell_word(kSessions + "count-chaser-break.txt"),
                         kColumns, kRows);
   ASSERT_TRUE(terminal.wait_for_text("[exit 0]"));
-  const auto expected = log_transitions(file_text(kSessions + "count-and-chaser.leds"));
+  const auto expected = log_transitions(file_text(kSessions + "count-chaser-break.leds"));
   ASSERT_GT(expected.size(), 20u);
   EXPECT_EQ(sigrok_transitions(vcd), expected);
   ::unlink(vcd.c_str());

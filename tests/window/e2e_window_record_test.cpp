@@ -13,7 +13,7 @@ namespace pelimora::e2e {
 namespace {
 
 const std::string kTerminalSession =
-    PELIMORA_SOURCE_DIR "/tests/platform/sessions/count-and-chaser";
+    PELIMORA_SOURCE_DIR "/tests/platform/sessions/count-chaser-break";
 
 bool log_ends_with(const std::string& path, const std::string& end) {
   return eventually([&] { return file_text(path).ends_with(end); });
