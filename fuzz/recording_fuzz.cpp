@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(fault.line() >= 1 && fault.line() <= line_count(text));
     return 0;
   }
+  // The times of day first, at tick 0, then the keys: the same recording.
   std::string again = header_line(recording.header);
+  for (const pelimora::TimeOfDay& time : recording.times) again += time_line(0, time);
   std::int64_t last = -1;
   for (const RecordedKey& key : recording.keys) {
     require(key.tick > last);
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(read_again.keys[i].event == recording.keys[i].event);
   }
   require(read_again.end_tick == recording.end_tick && read_again.end == recording.end);
+  require(read_again.times.size() == recording.times.size());
   const pelimora::TimeOfDay& start = recording.header.start_time;
   const pelimora::TimeOfDay& start_again = read_again.header.start_time;
   require(start.hours == start_again.hours && start.minutes == start_again.minutes &&

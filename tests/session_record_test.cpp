@@ -18,8 +18,10 @@ TEST(SessionRecord, WrittenLinesReadBackAsTheyWere) {
                        "720x400", "ppdev:/dev/my port",  TimeOfDay{23, 59, 59, 99}};
   const KeyEvent ctrl_break{true, 0xE046, 0, kCtrl};
   const KeyEvent e_acute_up{false, 0x03, 0x82, kAlt | kShift};
-  const std::string text = header_line(header) + key_line(7, ctrl_break) + key_line(9, e_acute_up) +
+  const std::string text = header_line(header) + key_line(7, ctrl_break) +
+                           time_line(7, TimeOfDay{12, 0, 3, 5}) + key_line(9, e_acute_up) +
                            end_line(9, SessionEnd::Closed);
+  EXPECT_EQ(time_line(7, TimeOfDay{12, 0, 3, 5}), "7 time-of-day 12:00:03.05\n");
   EXPECT_EQ(key_line(7, ctrl_break), "7 down 0 0xE046 2 # Ctrl+Break\n");
   EXPECT_EQ(key_line(9, e_acute_up), "9 up 130 0x0003 5 # Alt+'é'\n");
   const Recording read = parse_recording(text);
@@ -31,6 +33,9 @@ TEST(SessionRecord, WrittenLinesReadBackAsTheyWere) {
   EXPECT_EQ(read.keys[0].event, ctrl_break);
   EXPECT_EQ(read.keys[1].tick, 9);
   EXPECT_EQ(read.keys[1].event, e_acute_up);
+  ASSERT_EQ(read.times.size(), 1u);
+  EXPECT_EQ(read.times[0].seconds, 3);
+  EXPECT_EQ(read.times[0].hundredths, 5);
   EXPECT_EQ(read.end_tick, 9);
   EXPECT_EQ(read.end, SessionEnd::Closed);
 }
@@ -69,7 +74,14 @@ TEST(SessionRecord, RefusesWhatIsNotAWholeRecordingWithTheLineAndTheReason) {
       {kHeader + "-5 down 49 0x0002 0\n", 2, "the tick -5 is out of range (0 to 1000000000000000)"},
       {kHeader + "99999999999999999999 down 49 0x0002 0\n", 2,
        "the tick 99999999999999999999 is out of range (0 to 1000000000000000)"},
-      {kHeader + "5 press 49 0x0002 0\n", 2, "the event \"press\" is not down, up or end"},
+      {kHeader + "5 press 49 0x0002 0\n", 2,
+       "the event \"press\" is not down, up, time-of-day or end"},
+      {kHeader + "5 time-of-day 24:00:00.00\n", 2,
+       "the time of day 24:00:00.00 is not HH:MM:SS.hh"},
+      {kHeader + "5 down 49 0x0002 0\n4 time-of-day 10:00:00.00\n", 3,
+       "out of order: tick 4 is not after tick 5"},
+      {kHeader + "5 time-of-day 10:00:00.00\n5 down 49 0x0002 0\n", 3,
+       "out of order: tick 5 is not after tick 5"},
       {kHeader + "5 down 49\n", 2, "the line ends before its scan code"},
       {kHeader + "5 down 49 2 0\n", 2, "the scan code is not 0x and hex digits"},
       {kHeader + "5 down 49 0x0002 0 7\n", 2, "unexpected \"7\" after the event"},

@@ -146,6 +146,8 @@ TEST(SessionReplay, ShowsEveryScreenAndLedByteAtTheTickOfTheRecordedRun) {
     EXPECT_TRUE(ever_shown(live.trace, seen)) << seen;
   }
   EXPECT_GT(live.trace.leds.size(), 24u);
+  // The word game's seed, which the viewer's platform (at midnight) would not give.
+  EXPECT_NE(live.recording.find(" time-of-day 10:41:07.31\n"), std::string::npos);
 
   for (const std::optional<double> speed : {std::optional<double>{}, std::optional<double>{1.0}}) {
     scripted::ScriptedPlatform viewer;

@@ -119,6 +119,7 @@ TEST(RecordReplay, ATerminalSessionReplaysAtFullSpeedToTheSameScreenAndLedLog) {
   EXPECT_NE(text.find(" front-end=terminal size=100x30 leds=board time-of-day="),
             std::string::npos);
   EXPECT_NE(text.find(" down 0 0x003B 0 # F1\n"), std::string::npos);
+  EXPECT_NE(text.find(" time-of-day "), std::string::npos) << "the word game's seed";
   EXPECT_TRUE(text.ends_with(" end program\n"));
 
   const std::string replay_log = temporary_path("replay.leds");

@@ -25,6 +25,12 @@ void LiveSession::input_end_seen(SessionEnd how) {
   record_end(how);
 }
 
+TimeOfDay LiveSession::time_of_day() {
+  const TimeOfDay now = inner().time_of_day();
+  record(time_line(tick_, now));
+  return now;
+}
+
 std::optional<KeyEvent> LiveSession::poll_event() {
   ++tick_;
   std::optional<KeyEvent> event = std::exchange(pending_, std::nullopt);

@@ -32,7 +32,7 @@ class LiveSession final : public ForwardingPlatform {
   void record_end(SessionEnd how);
 
   std::int64_t elapsed_ns() override { return tick_ * kNsPerTick; }
-  TimeOfDay time_of_day() override { return time_of_day_at(start_time_, tick_); }
+  TimeOfDay time_of_day() override;
   std::optional<KeyEvent> poll_event() override;
   WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
   bool input_ended() override;

@@ -6,8 +6,7 @@
 //   that polls without waiting still lets time pass;
 // - a wait that times out ends exactly at its deadline's tick;
 // - a wait that a key ends ends at the tick before the one at which the key is taken;
-// - the time of day is the start's time of day plus the clock.
-// Only the keys and their ticks (and the start's time of day) come from outside.
+// Only the keys with their ticks, and the times of day that the program reads, come from outside.
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +27,8 @@ inline std::optional<std::int64_t> deadline_tick(std::optional<std::int64_t> dea
   return tick_at_or_after(*deadline_ns);
 }
 
-// The time of day at a tick of a run that started at start.
+// The time of day at a tick of a run that started at start (a replay's, past the times of day
+// it has).
 inline TimeOfDay time_of_day_at(const TimeOfDay& start, std::int64_t tick) {
   constexpr std::int64_t kTicksPerHundredth = 10'000;
   constexpr std::int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;

@@ -248,16 +248,20 @@ SessionHeader parse_header(LineReader& line) {
   return header;
 }
 
+std::string time_text(const TimeOfDay& time) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%02d:%02d:%02d.%02d", time.hours % 100,
+                time.minutes % 100, time.seconds % 100, time.hundredths % 100);
+  return text.data();
+}
+
 }  // namespace
 
 std::string header_line(const SessionHeader& header) {
-  std::array<char, 16> time{};
-  std::snprintf(time.data(), time.size(), "%02d:%02d:%02d.%02d", header.start_time.hours,
-                header.start_time.minutes, header.start_time.seconds, header.start_time.hundredths);
   return std::string(kMagic) + " " + std::to_string(kRecordFormatVersion) +
          " version=" + encoded(header.version) + " date=" + encoded(header.date) +
          " front-end=" + encoded(header.front_end) + " size=" + encoded(header.size) +
-         " leds=" + encoded(header.leds) + " time-of-day=" + time.data() + "\n";
+         " leds=" + encoded(header.leds) + " time-of-day=" + time_text(header.start_time) + "\n";
 }
 
 std::string key_line(std::int64_t tick, const KeyEvent& event) {
@@ -266,6 +270,10 @@ std::string key_line(std::int64_t tick, const KeyEvent& event) {
                 event.pressed ? "down" : "up", unsigned{event.character}, unsigned{event.scan_code},
                 unsigned{event.modifiers});
   return text.data() + key_name(event) + "\n";
+}
+
+std::string time_line(std::int64_t tick, const TimeOfDay& time) {
+  return std::to_string(tick) + " time-of-day " + time_text(time) + "\n";
 }
 
 std::string end_line(std::int64_t tick, SessionEnd end) {
@@ -298,6 +306,7 @@ Recording parse_recording(std::string_view text) {
   if (text.empty()) throw RecordingFault(1, "an empty file, not a recording");
   std::size_t number = 0;
   bool ended = false;
+  std::int64_t last = -1;
   while (!text.empty()) {
     ++number;
     const std::size_t newline = text.find('\n');
@@ -318,12 +327,17 @@ Recording parse_recording(std::string_view text) {
     }
     if (ended) line.fail("an event after the end of the session");
     const std::int64_t tick = line.number("tick", kLastTick);
-    const std::int64_t last = recording.keys.empty() ? -1 : recording.keys.back().tick;
     const std::string_view kind = line.word("event");
-    // Keys are taken one a tick; the end may come at the tick of the last key.
-    if (tick < last || (tick == last && kind != "end")) {
+    // Keys are taken one a tick; a time of day or the end may come at the tick of the line before.
+    if (tick < last || (tick == last && kind != "end" && kind != "time-of-day")) {
       line.fail("out of order: tick " + std::to_string(tick) + " is not after tick " +
                 std::to_string(last));
+    }
+    last = tick;
+    if (kind == "time-of-day") {
+      recording.times.push_back(parse_time_of_day(line, line.word("time of day")));
+      line.finish();
+      continue;
     }
     if (kind == "end") {
       const std::string_view how = line.word("way of ending");
@@ -337,7 +351,7 @@ Recording parse_recording(std::string_view text) {
       continue;
     }
     if (kind != "down" && kind != "up") {
-      line.fail("the event \"" + std::string(kind) + "\" is not down, up or end");
+      line.fail("the event \"" + std::string(kind) + "\" is not down, up, time-of-day or end");
     }
     KeyEvent event;
     event.pressed = kind == "down";

@@ -1,12 +1,14 @@
 #pragma once
 // A learner's session as a text file: a first line with the format, the program's version, the
-// start date, the front end, its size, the LED mode and the time of day the run started at (the
-// word game's seed comes from it); then one line per key event that the program took, at the
-// tick of its virtual clock (a microsecond), and a last line saying how the run ended:
+// start date, the front end, its size, the LED mode and the time of day the run started at; then
+// one line per key event that the program took, at the tick of its virtual clock (a
+// microsecond), one per time of day it read (the word game's seed), and a last line saying how
+// the run ended:
 //
 //   pelimora-record 1 version=1.0 date=2026-12-31T12:43 front-end=terminal size=80x25 ...
-//   1204518 down 49 0x0002 0 # 1
-//   1268120 up 49 0x0002 0 # 1
+//   1204518 down 49 0x0002 0 # '1'
+//   1268120 up 49 0x0002 0 # '1'
+//   5310254 time-of-day 12:43:12.57
 //   9310254 end program
 
 #include <cstdint>
@@ -47,6 +49,7 @@ struct RecordedKey {
 struct Recording {
   SessionHeader header;
   std::vector<RecordedKey> keys;  // ticks strictly increasing
+  std::vector<TimeOfDay> times;   // each time of day the program read, in order
   std::optional<std::int64_t> end_tick;
   SessionEnd end = SessionEnd::Program;
 };
@@ -54,6 +57,7 @@ struct Recording {
 // The lines, newline included.
 std::string header_line(const SessionHeader& header);
 std::string key_line(std::int64_t tick, const KeyEvent& event);
+std::string time_line(std::int64_t tick, const TimeOfDay& time);
 std::string end_line(std::int64_t tick, SessionEnd end);
 
 // A readable name of a key, for the comment column: 'a', Enter, Ctrl+Right...

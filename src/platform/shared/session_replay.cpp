@@ -18,6 +18,8 @@ SessionReplay::SessionReplay(Platform& inner, Recording recording, std::optional
     : ForwardingPlatform(inner), recording_(std::move(recording)), speed_(speed) {}
 
 TimeOfDay SessionReplay::time_of_day() {
+  // A recording cut short by a crash may lack the last ones: the start's plus the clock then.
+  if (next_time_ < recording_.times.size()) return recording_.times[next_time_++];
   return time_of_day_at(recording_.header.start_time, tick_);
 }
 

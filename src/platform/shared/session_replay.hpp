@@ -48,6 +48,7 @@ class SessionReplay final : public ForwardingPlatform {
   std::optional<double> speed_;
   std::int64_t tick_ = 0;
   std::size_t next_ = 0;
+  std::size_t next_time_ = 0;
   bool paused_ = false;
   bool to_next_key_ = false;
   std::uint32_t polls_since_viewer_ = 0;
