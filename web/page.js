@@ -2,6 +2,8 @@
 // WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
 // one per animation frame at most, asking for the next once the last is on the screen.
 
+import { wireSessions } from './session.js';
+
 // Where things are in the shared buffer; the worker reads this from the start message.
 const layout = {
   signal: 0,        // bumped and notified on anything the page passes
@@ -32,6 +34,8 @@ let frames = [];
 let drawScheduled = false;
 let audio = null;
 let tones = 0;  // beeps sounding
+let sessions = null;
+let replayFile = null;  // the name of the recording being replayed
 
 function say(text) { $('status').textContent = text; }
 
@@ -213,10 +217,17 @@ function onWorkerMessage({ data }) {
     case 'print-job':
       onPrintJob(data.text);
       break;
+    case 'record-line':
+      sessions.recorded(data.line);
+      break;
+    case 'replay-refused':
+      sessions.refused(replayFile, data.line, data.what);
+      break;
     case 'running':
       state.phase = 'running';
       break;
     case 'ended':
+      sessions.ended();
       state.phase = 'ended';
       $('ended').hidden = false;
       $('start-again').focus();
@@ -228,7 +239,8 @@ function onWorkerMessage({ data }) {
   }
 }
 
-function start() {
+// A run: live, or the replay of a recording's text.
+function start(recording = null, fileName = null) {
   words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
   Atomics.store(words, layout.frameWanted, 1);
   state.phase = 'starting';
@@ -238,11 +250,20 @@ function start() {
   worker = new Worker('worker.js');
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => onWorkerMessage({ data: { type: 'failed', reason: event.message } });
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
+  replayFile = fileName;
+  sessions.starting(recording === null ? null : fileName);
+  // A replay starts in real time; its buttons change the pace.
+  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf',
+                       recording, replaySpeed: 1 });
   consoleArea.focus();
 }
 
 function wire() {
+  sessions = wireSessions({
+    restart: (recording, fileName) => { worker.terminate(); start(recording, fileName); },
+    tap, saveFile,
+  });
+  state.session = () => sessions.text();
   consoleArea.addEventListener('keydown', (event) => onKey(event, true));
   consoleArea.addEventListener('keyup', (event) => onKey(event, false));
   consoleArea.addEventListener('pointerdown', () => consoleArea.focus());
