@@ -87,7 +87,7 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
       add_notice("LED log: " + *failure);
     }
   }
-  trace_leds(vcd_trace_.change(program_now / shared::kNsPerTick, value));
+  if (led_vcd_) trace_leds(vcd_trace_.change(program_now / shared::kNsPerTick, value));
   if (leds_) {
     try {
       leds_->write(port, value);
