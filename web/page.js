@@ -1,8 +1,8 @@
 // The pelimora page: runs the program in a Web Worker (worker.js, the core compiled to
 // WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
 // one per animation frame at most, asking for the next once the last is on the screen.
-
 import { wireSessions } from './session.js';
+import { initialView, viewScale, views, wireViews } from './views.js';
 
 // Where things are in the shared buffer; the worker reads this from the start message.
 const layout = {
@@ -13,6 +13,7 @@ const layout = {
   keysRead: 4,      // keys the worker took so far
   clockAnswer: 5,   // bumped when clockValue holds the page's time of day
   clockValue: 6,    // hundredths of a second since local midnight
+  view: 7,          // the view the worker draws: 0 console, 1 both, 2 board
   keyRing: 8,
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
@@ -25,7 +26,7 @@ const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const consoleArea = $('console');
 
 // What tests and the benchmark look at.
-const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
+const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now(), view: initialView() };
 window.pelimoraPage = state;
 
 let words = null;
@@ -36,6 +37,7 @@ let audio = null;
 let tones = 0;  // beeps sounding
 let sessions = null;
 let replayFile = null;  // the name of the recording being replayed
+let nextView = null;  // goes round the views
 
 function say(text) { $('status').textContent = text; }
 
@@ -60,8 +62,14 @@ function sendKey(pressed, code, text, modifiers) {
 
 function onKey(event, pressed) {
   if (!event.code || state.phase !== 'running') return;
-  // Full screen and the developer tools stay the browser's.
-  if (event.code !== 'F11' && event.code !== 'F12') event.preventDefault();
+  // F12 is the page's own: the program never reads it.
+  if (event.code === 'F12') {
+    event.preventDefault();
+    if (pressed && !event.repeat) nextView();
+    return;
+  }
+  // Full screen stays the browser's.
+  if (event.code !== 'F11') event.preventDefault();
   startAudio();
   let modifiers = (event.shiftKey ? kShift : 0) | (event.ctrlKey ? kCtrl : 0) | (event.altKey ? kAlt : 0);
   // AltGr on some systems reports Ctrl and Alt with the character it types.
@@ -113,7 +121,7 @@ function fitCanvas() {
   const full = document.fullscreenElement !== null;
   const width = (full ? window.innerWidth : window.innerWidth - 16) * ratio;
   const height = (full ? window.innerHeight : window.innerHeight - 200) * ratio;
-  const factor = Math.max(1, Math.floor(Math.min(width / canvas.width, height / canvas.height)));
+  const factor = viewScale(state.view, Math.min(width / canvas.width, height / canvas.height));
   canvas.style.width = `${(canvas.width * factor) / ratio}px`;
   canvas.style.height = `${(canvas.height * factor) / ratio}px`;
 }
@@ -239,10 +247,18 @@ function onWorkerMessage({ data }) {
   }
 }
 
+function showView(view) {
+  state.view = view;
+  if (!words) return;
+  Atomics.store(words, layout.view, views.indexOf(view));
+  signal();
+}
+
 // A run: live, or the replay of a recording's text.
 function start(recording = null, fileName = null) {
   words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
   Atomics.store(words, layout.frameWanted, 1);
+  Atomics.store(words, layout.view, views.indexOf(state.view));
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
@@ -264,6 +280,10 @@ function wire() {
     tap, saveFile,
   });
   state.session = () => sessions.text();
+  nextView = wireViews(state.view, (view) => {
+    showView(view);
+    consoleArea.focus();
+  });
   consoleArea.addEventListener('keydown', (event) => onKey(event, true));
   consoleArea.addEventListener('keyup', (event) => onKey(event, false));
   consoleArea.addEventListener('pointerdown', () => consoleArea.focus());

@@ -120,6 +120,8 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
       {"--replay a --replay-speed 65", "--replay-speed takes 0.25 to 64 or max, not \"65\""},
       {"--replay a --replay-speed 0.2", "--replay-speed takes 0.25 to 64 or max, not \"0.2\""},
       {"--replay a --replay-speed fast", "--replay-speed takes 0.25 to 64 or max, not \"fast\""},
+      {"--view=Board", "invalid view 'Board' for --view (console, both or board)"},
+      {"--aspect 16:9", "invalid ratio '16:9' for --aspect (1:1 or 4:3)"},
   };
   for (const auto& fault : faults) {
     EXPECT_EQ(

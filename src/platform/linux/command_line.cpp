@@ -38,7 +38,15 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --window          run in a window of its own rather than in the terminal, with\n"
     "                    every key (Shift alone, Pause, Ctrl+Break, Ctrl+Print Screen);\n"
-    "                    Alt+Enter toggles full screen\n"
+    "                    Alt+Enter toggles full screen, F12 changes the view\n"
+    "  --view=VIEW       the window's view at start (F12 goes round them): console\n"
+    "                    (the console, the small LED board beside it), both (a large\n"
+    "                    LED board under the console) or board (the large board\n"
+    "                    alone, for a class, the console's current line above it);\n"
+    "                    default: both on a screen wider than 16:10 or taller than\n"
+    "                    4:3, else console\n"
+    "  --aspect=RATIO    the window's console in the console view: 1:1 (default)\n"
+    "                    square pixels, or 4:3 as the VGA showed it on a CRT\n"
     "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
     "                      auto (default)   the parallel port at the address "
     "typed at start\n"
@@ -209,6 +217,8 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
     kLeds,
     kLedLog,
     kPrinter,
+    kView,
+    kAspect,
     kLedVcd,
     kRecord,
     kForce,
@@ -222,6 +232,8 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
                                  {"leds", required_argument, nullptr, kLeds},
                                  {"led-log", required_argument, nullptr, kLedLog},
                                  {"printer", required_argument, nullptr, kPrinter},
+                                 {"view", required_argument, nullptr, kView},
+                                 {"aspect", required_argument, nullptr, kAspect},
                                  {"led-vcd", required_argument, nullptr, kLedVcd},
                                  {"record", required_argument, nullptr, kRecord},
                                  {"force", no_argument, nullptr, kForce},
@@ -288,6 +300,22 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         }
         return usage_error("--replay-speed takes 0.25 to 64 or max, not \"" + std::string(optarg) +
                            "\"");
+      case kView:
+        options.view = pixels::view_named(optarg);
+        if (!options.view) {
+          return usage_error("invalid view '" + std::string(optarg) +
+                             "' for --view (console, both or board)");
+        }
+        break;
+      case kAspect: {
+        const auto aspect = pixels::console_aspect_named(optarg);
+        if (!aspect) {
+          return usage_error("invalid ratio '" + std::string(optarg) +
+                             "' for --aspect (1:1 or 4:3)");
+        }
+        options.aspect = *aspect;
+        break;
+      }
       case ':':
         return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
       default:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/linux/linux_host.hpp"
+#include "platform/pixels/view.hpp"
 #include "platform/shared/session_record.hpp"
 
 namespace pelimora::linux_platform {
@@ -19,6 +20,8 @@ struct Options {
   std::string leds = "auto";
   std::optional<std::string> led_log;
   std::optional<std::string> printer;
+  std::optional<pixels::View> view;  // the window's; by the screen's shape when not given
+  pixels::ConsoleAspect aspect = pixels::ConsoleAspect::SquarePixels;
   std::optional<std::string> record;
   bool force = false;
   std::optional<std::string> replay;
