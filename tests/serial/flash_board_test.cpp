@@ -1,6 +1,7 @@
 // The STK500 flasher against the boards' real boot loaders in simavr (Debian's optiboot at
 // 115200 baud, ATmegaBOOT at 57600), in simulated time: an erased board and one with an older
-// firmware get the firmware's HEX byte for byte, and the firmware then says hello.
+// firmware get the firmware's HEX byte for byte, and the firmware then says hello. The firmware
+// is the one built into the flashing programs, which is the HEX file's.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/flash/intel_hex.hpp"
+#include "platform/flash/led_firmware.hpp"
 #include "platform/flash/stk500_flasher.hpp"
 #include "simulated_board.hpp"
 
@@ -101,7 +103,7 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   const Case& test = GetParam();
   if (!std::ifstream(test.boot_loader.hex)) GTEST_SKIP() << test.boot_loader.hex;
   const flash::FlashImage image =
-      flash::read_intel_hex(read_file(PELIMORA_LED_FIRMWARE_HEX), flash::kApplicationFlashBytes);
+      flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes);
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
   const std::string older = test.older_firmware ? older_firmware_hex(image, dir) : "";
   SimulatedBoard board(BoardFlash{test.boot_loader.hex, older, test.boot_loader.baud});
@@ -132,6 +134,10 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   ASSERT_TRUE(
       board.run_until([&] { return (output += board.take_output()).ends_with('\n'); }, 5000 * kMs));
   EXPECT_TRUE(output.ends_with("pelimora-leds 1\r\n")) << output;
+}
+
+TEST(BuiltInFirmware, IsTheFirmwaresHexFile) {
+  EXPECT_EQ(flash::led_firmware_hex(), read_file(PELIMORA_LED_FIRMWARE_HEX));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FlashBehindBootLoader,
