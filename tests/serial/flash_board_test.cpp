@@ -137,7 +137,10 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
 }
 
 TEST(BuiltInFirmware, IsTheFirmwaresHexFile) {
-  EXPECT_EQ(flash::led_firmware_hex(), read_file(PELIMORA_LED_FIRMWARE_HEX));
+  EXPECT_EQ(
+      flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes).bytes,
+      flash::read_intel_hex(read_file(PELIMORA_LED_FIRMWARE_HEX), flash::kApplicationFlashBytes)
+          .bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FlashBehindBootLoader,
