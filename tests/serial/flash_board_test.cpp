@@ -4,6 +4,7 @@
 // is the one built into the flashing programs, which is the HEX file's.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -76,7 +77,8 @@ std::string older_firmware_hex(const flash::FlashImage& image, const std::filesy
     hex << text;
   }
   hex << ":00000001FF\n";
-  const std::string path = (dir / "older.hex").string();
+  // Its own name: the cases run in parallel.
+  const std::string path = (dir / ("older-" + std::to_string(::getpid()) + ".hex")).string();
   std::ofstream(path) << hex.str();
   return path;
 }
