@@ -208,7 +208,9 @@ Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
   progress.end();
   if (end == lp::LinkEnd::DeadlinePassed) {
     if (flasher.stage() == FlashStage::Syncing) return Attempt::NoAnswer;
-    throw SetupError(gave_up + " while the boot loader was still at work: flash again");
+    throw SetupError(gave_up +
+                     " while the boot loader was still writing: the board has part of "
+                     "the firmware; flash again");
   }
   switch (flasher.failure()) {
     case FlashFailure::None:
