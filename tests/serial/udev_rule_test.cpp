@@ -28,7 +28,8 @@ using Rule = std::map<std::string, Assignment>;
 std::vector<Rule> parse(const std::string& path) {
   std::ifstream file(path);
   EXPECT_TRUE(file) << path;
-  const std::regex pair(R"re(\s*([A-Z]+(\{[A-Za-z_]+\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
+  const std::regex pair(
+      R"re(\s*([A-Z]+(\{[A-Za-z_]+\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
   std::vector<Rule> rules;
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
@@ -72,8 +73,8 @@ TEST(UdevRule, MatchesTheUnosThatAutoTakesGivesTheSeatAccessAndAStableName) {
   EXPECT_EQ(matched, (std::set<std::pair<std::uint16_t, std::uint16_t>>(leds::kUnoUsbIds.begin(),
                                                                         leds::kUnoUsbIds.end())));
   // uaccess is served by 73-seat-late.rules: the tag must come before.
-  const std::string name = std::string(PELIMORA_UDEV_RULE).substr(
-      std::string(PELIMORA_UDEV_RULE).rfind('/') + 1);
+  const std::string name =
+      std::string(PELIMORA_UDEV_RULE).substr(std::string(PELIMORA_UDEV_RULE).rfind('/') + 1);
   EXPECT_LT(name, "73-seat-late.rules");
 }
 
