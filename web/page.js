@@ -1,6 +1,7 @@
 // The pelimora page: runs the program in a Web Worker (worker.js, the core compiled to
 // WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
 // one per animation frame at most, asking for the next once the last is on the screen.
+import { initialView, viewScale, views, wireViews } from './views.js';
 
 // Where things are in the shared buffer; the worker reads this from the start message.
 const layout = {
@@ -11,6 +12,7 @@ const layout = {
   keysRead: 4,      // keys the worker took so far
   clockAnswer: 5,   // bumped when clockValue holds the page's time of day
   clockValue: 6,    // hundredths of a second since local midnight
+  view: 7,          // the view the worker draws: 0 console, 1 both, 2 board
   keyRing: 8,
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
@@ -23,7 +25,7 @@ const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const consoleArea = $('console');
 
 // What tests and the benchmark look at.
-const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
+const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now(), view: initialView() };
 window.pelimoraPage = state;
 
 let words = null;
@@ -32,6 +34,7 @@ let frames = [];
 let drawScheduled = false;
 let audio = null;
 let tones = 0;  // beeps sounding
+let nextView = null;  // goes round the views
 
 function say(text) { $('status').textContent = text; }
 
@@ -56,8 +59,14 @@ function sendKey(pressed, code, text, modifiers) {
 
 function onKey(event, pressed) {
   if (!event.code || state.phase !== 'running') return;
-  // Full screen and the developer tools stay the browser's.
-  if (event.code !== 'F11' && event.code !== 'F12') event.preventDefault();
+  // F12 is the page's own: the program never reads it.
+  if (event.code === 'F12') {
+    event.preventDefault();
+    if (pressed && !event.repeat) nextView();
+    return;
+  }
+  // Full screen stays the browser's.
+  if (event.code !== 'F11') event.preventDefault();
   startAudio();
   let modifiers = (event.shiftKey ? kShift : 0) | (event.ctrlKey ? kCtrl : 0) | (event.altKey ? kAlt : 0);
   // AltGr on some systems reports Ctrl and Alt with the character it types.
@@ -109,7 +118,7 @@ function fitCanvas() {
   const full = document.fullscreenElement !== null;
   const width = (full ? window.innerWidth : window.innerWidth - 16) * ratio;
   const height = (full ? window.innerHeight : window.innerHeight - 200) * ratio;
-  const factor = Math.max(1, Math.floor(Math.min(width / canvas.width, height / canvas.height)));
+  const factor = viewScale(state.view, Math.min(width / canvas.width, height / canvas.height));
   canvas.style.width = `${(canvas.width * factor) / ratio}px`;
   canvas.style.height = `${(canvas.height * factor) / ratio}px`;
 }
@@ -228,9 +237,17 @@ function onWorkerMessage({ data }) {
   }
 }
 
+function showView(view) {
+  state.view = view;
+  if (!words) return;
+  Atomics.store(words, layout.view, views.indexOf(view));
+  signal();
+}
+
 function start() {
   words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
   Atomics.store(words, layout.frameWanted, 1);
+  Atomics.store(words, layout.view, views.indexOf(state.view));
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
@@ -243,6 +260,10 @@ function start() {
 }
 
 function wire() {
+  nextView = wireViews(state.view, (view) => {
+    showView(view);
+    consoleArea.focus();
+  });
   consoleArea.addEventListener('keydown', (event) => onKey(event, true));
   consoleArea.addEventListener('keyup', (event) => onKey(event, false));
   consoleArea.addEventListener('pointerdown', () => consoleArea.focus());

@@ -57,6 +57,8 @@ const spent = (before, after, test) => Object.keys(after)
   .reduce((total, name) => total + after[name] - before[name], 0);
 
 const server = await serve();
+// PELIMORA_BENCH_VIEW measures another view of the page (console, both, board).
+const url = process.env.PELIMORA_BENCH_VIEW ? `${server.url}?vue=${process.env.PELIMORA_BENCH_VIEW}` : server.url;
 const browser = await launch();
 const { page } = browser;
 await page.addInitScript(recordTimes);
@@ -64,7 +66,7 @@ await page.addInitScript(recordTimes);
 // Load to the question, five times.
 const loads = [];
 for (let i = 0; i < 5; ++i) {
-  await page.goto(server.url);
+  await page.goto(url);
   await waitForScreen(page, 'Donnez');
   loads.push(await page.evaluate(() => window.pelimoraTimes.question));
 }
@@ -91,7 +93,7 @@ figure('key to the frame showing its echo, median', `${median(latencies).toFixed
 figure('key to the frame showing its echo, worst', `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
 
 // CPU while waiting at the menu, where only the cursor blinks, over ten seconds.
-await toMenu(page, server.url);
+await toMenu(page, url);
 await page.waitForTimeout(500);
 const cpuStart = chromiumCpu(), wallStart = performance.now();
 await page.waitForTimeout(10000);
@@ -102,7 +104,7 @@ figure('  of which the worker', share((name) => name.startsWith('renderer:Dedica
 figure('CPU at the menu: all of Chromium', share(() => true), '');
 
 // The chaser at delay 0: writes in the last second of about two.
-await startChaser(page, server.url);
+await startChaser(page, url);
 await page.waitForTimeout(2000);
 const { writes } = await savedLedLog(page);
 const last = writes.at(-1)[0];
@@ -119,7 +121,7 @@ server.close();
 const sizes = {};
 for (const file of readdirSync(pageDir)) sizes[file] = gzipSync(readFileSync(`${pageDir}/${file}`), { level: 9 }).length;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-const scripts = ['page.js', 'worker.js', 'sw.js'].reduce((sum, file) => sum + sizes[file], 0);
+const scripts = ['page.js', 'views.js', 'worker.js', 'sw.js'].reduce((sum, file) => sum + sizes[file], 0);
 figure('worker.wasm, gzip', kb(sizes['worker.wasm']), '');
-figure('scripts (page.js, worker.js, sw.js), gzip', kb(scripts), '');
+figure('scripts (page.js, views.js, worker.js, sw.js), gzip', kb(scripts), '');
 figure('whole page, gzip', kb(Object.values(sizes).reduce((a, b) => a + b, 0)), '< 200 KB');
