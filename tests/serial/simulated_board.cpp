@@ -171,6 +171,16 @@ void SimulatedBoard::after_reset() {
   delivering_ = false;
   next_start_ = 0;
   schedule_delivery();
+  if (wake_cycles_ != 0) avr_cycle_timer_register(avr_, wake_cycles_, &SimulatedBoard::wake, this);
+}
+
+void SimulatedBoard::wake_every(std::int64_t ns) {
+  wake_cycles_ = static_cast<std::uint64_t>(ns) * kFrequency / 1'000'000'000ull;
+  avr_cycle_timer_register(avr_, wake_cycles_, &SimulatedBoard::wake, this);
+}
+
+std::uint64_t SimulatedBoard::wake(avr_t*, std::uint64_t when, void* self) {
+  return when + static_cast<SimulatedBoard*>(self)->wake_cycles_;
 }
 
 void SimulatedBoard::clear_line() {
