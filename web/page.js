@@ -1,6 +1,7 @@
 // The pelimora page: runs the program in a Web Worker (worker.js, the core compiled to
 // WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
 // one per animation frame at most, asking for the next once the last is on the screen.
+import { wireSessions } from './session.js';
 import { initialView, viewScale, views, wireViews } from './views.js';
 
 // Where things are in the shared buffer; the worker reads this from the start message.
@@ -34,6 +35,8 @@ let frames = [];
 let drawScheduled = false;
 let audio = null;
 let tones = 0;  // beeps sounding
+let sessions = null;
+let replayFile = null;  // the name of the recording being replayed
 let nextView = null;  // goes round the views
 
 function say(text) { $('status').textContent = text; }
@@ -222,10 +225,17 @@ function onWorkerMessage({ data }) {
     case 'print-job':
       onPrintJob(data.text);
       break;
+    case 'record-line':
+      sessions.recorded(data.line);
+      break;
+    case 'replay-refused':
+      sessions.refused(replayFile, data.line, data.what);
+      break;
     case 'running':
       state.phase = 'running';
       break;
     case 'ended':
+      sessions.ended();
       state.phase = 'ended';
       $('ended').hidden = false;
       $('start-again').focus();
@@ -244,7 +254,8 @@ function showView(view) {
   signal();
 }
 
-function start() {
+// A run: live, or the replay of a recording's text.
+function start(recording = null, fileName = null) {
   words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
   Atomics.store(words, layout.frameWanted, 1);
   Atomics.store(words, layout.view, views.indexOf(state.view));
@@ -255,11 +266,20 @@ function start() {
   worker = new Worker('worker.js');
   worker.onmessage = onWorkerMessage;
   worker.onerror = (event) => onWorkerMessage({ data: { type: 'failed', reason: event.message } });
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
+  replayFile = fileName;
+  sessions.starting(recording === null ? null : fileName);
+  // A replay starts in real time; its buttons change the pace.
+  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf',
+                       recording, replaySpeed: 1 });
   consoleArea.focus();
 }
 
 function wire() {
+  sessions = wireSessions({
+    restart: (recording, fileName) => { worker.terminate(); start(recording, fileName); },
+    tap, saveFile,
+  });
+  state.session = () => sessions.text();
   nextView = wireViews(state.view, (view) => {
     showView(view);
     consoleArea.focus();

@@ -3,6 +3,7 @@
 // window front end, which is a program of its own so that a run in the terminal loads no SDL,
 // X or audio library.
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,13 @@ std::optional<std::string> terminal_unfit_for_screen(const char* term) {
   if (name.empty()) return "TERM is not set";
   if (name == "dumb") return "TERM=dumb";
   return std::nullopt;
+}
+
+// The terminal's columns x rows, for the recording.
+std::string terminal_size() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return "none";
+  return std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row);
 }
 
 // Opens everything the run needs: the LED log, the LED outputs, the printer, then the terminal.
@@ -84,6 +92,9 @@ int main(int argc, char** argv) {
     return linux_platform::kSetupError;
   }
 
+  std::optional<pelimora::shared::Recording> replay;
+  if (const auto status = linux_platform::read_replay(options, replay)) return *status;
+
   std::unique_ptr<linux_platform::LinuxHost> platform;
   try {
     platform = open_platform(options);
@@ -92,7 +103,8 @@ int main(int argc, char** argv) {
     return linux_platform::kSetupError;
   }
 
-  const linux_platform::RunEnd end = linux_platform::run_to_the_end(*platform);
+  const linux_platform::RunEnd end = linux_platform::run_to_the_end(
+      *platform, options, {"terminal", terminal_size()}, std::move(replay));
   platform.reset();
   return linux_platform::exit_status_of(end);
 }

@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +24,8 @@
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
+#include "platform/shared/live_session.hpp"
+#include "platform/shared/session_replay.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -63,6 +71,17 @@ constexpr const char* kUsage =
     "  --printer=DEST    the printer of the printer echo (a CUPS destination "
     "or an ipp:// URI);\n"
     "                    default: the system's default printer\n"
+    "  --led-vcd=FILE    write the LED byte as a Value Change Dump for a logic analyser's\n"
+    "                    viewer (PulseView, GTKWave): signals LED0 to LED7 and the byte LEDS,\n"
+    "                    in microseconds of the program's clock (FILE is emptied at start)\n"
+    "  --record=FILE     record the session in FILE as it happens: the keys at the ticks\n"
+    "                    of the program's clock, and what the run started with\n"
+    "  --force           with --record, overwrite FILE if it exists (else it is refused)\n"
+    "  --replay=FILE     replay a recorded session exactly: screens, LEDs, LED log; no key\n"
+    "                    reaches the program (Space pauses and goes on, Right arrow goes to\n"
+    "                    the next recorded key, + and - change the speed, Escape ends)\n"
+    "  --replay-speed=X  the replay's pace: 0.25 to 64 times real time (default 1), or\n"
+    "                    max, as fast as the program goes\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -87,6 +106,8 @@ constexpr const char* kUsage =
     "             sequence before it is the Escape key (0 to 10000; default 100)\n"
     "  PELIMORA_FONT  the window's console font, a PSF font with a glyph for every code\n"
     "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n";
+
+constexpr const char* kReplayEnd = "Fin de la séance enregistrée";
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "pelimora: %s\nTry 'pelimora --help' for more information.\n",
@@ -117,6 +138,69 @@ std::string long_option_fault(std::string_view word, const option* long_options)
   return fault + ")";
 }
 
+// --replay-speed's value: a number of times real time within the range, or max.
+std::optional<std::optional<double>> replay_speed(const char* text) {
+  if (std::string_view(text) == "max") return std::optional<double>{};
+  char* end = nullptr;
+  const double speed = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(speed >= shared::kSlowestReplay) ||
+      !(speed <= shared::kFastestPacedReplay)) {
+    return std::nullopt;
+  }
+  return std::optional<double>{speed};
+}
+
+// The options that go only with another one.
+std::optional<std::string> option_conflict(const Options& options, bool speed_given) {
+  if (options.record && options.replay) return "--record and --replay cannot go together";
+  if (options.force && !options.record) return "--force goes with --record";
+  if (speed_given && !options.replay) return "--replay-speed goes with --replay";
+  return std::nullopt;
+}
+
+// The local date and time now, as the recording's header gives them.
+std::string local_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 32> text{};
+  if (::localtime_r(&now, &local) == nullptr) return "unknown";
+  std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
+  return text.data();
+}
+
+// The recording's text, whole; a file larger than any session is refused.
+std::string read_recording_file(const std::string& path) {
+  constexpr off_t kLargestRecording = 64 << 20;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(std::strerror(errno));
+  struct stat status {};
+  std::string text;
+  std::string failure;
+  if (::fstat(fd, &status) != 0) {
+    failure = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    failure = "not a regular file";
+  } else if (status.st_size > kLargestRecording) {
+    failure = "too large for a recording (over 64 MiB)";
+  } else {
+    std::array<char, 65536> buffer{};
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = std::strerror(errno);
+      if (n <= 0) break;
+      text.append(buffer.data(), static_cast<std::size_t>(n));
+      if (text.size() > static_cast<std::size_t>(kLargestRecording)) {
+        failure = "too large for a recording (over 64 MiB)";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!failure.empty()) throw std::runtime_error(failure);
+  return text;
+}
+
 void open_closed_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -129,7 +213,22 @@ void open_closed_standard_descriptors() {
 
 std::optional<int> start_command_line(int argc, char** argv, Options& options) {
   open_closed_standard_descriptors();
-  enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kPrinter, kView, kAspect };
+  enum : int {
+    kHelp = 'h',
+    kVersion = 'V',
+    kWindow = 1,
+    kLeds,
+    kLedLog,
+    kPrinter,
+    kView,
+    kAspect,
+    kLedVcd,
+    kRecord,
+    kForce,
+    kReplay,
+    kReplaySpeed,
+    kLastLongOption = kReplaySpeed
+  };
   const option long_options[] = {{"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"window", no_argument, nullptr, kWindow},
@@ -138,7 +237,13 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
                                  {"printer", required_argument, nullptr, kPrinter},
                                  {"view", required_argument, nullptr, kView},
                                  {"aspect", required_argument, nullptr, kAspect},
+                                 {"led-vcd", required_argument, nullptr, kLedVcd},
+                                 {"record", required_argument, nullptr, kRecord},
+                                 {"force", no_argument, nullptr, kForce},
+                                 {"replay", required_argument, nullptr, kReplay},
+                                 {"replay-speed", required_argument, nullptr, kReplaySpeed},
                                  {nullptr, 0, nullptr, 0}};
+  bool speed_given = false;
   opterr = 0;
   for (;;) {
     // The leading colon tells a missing argument apart from an unknown option.
@@ -146,6 +251,9 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
     switch (choice) {
       case -1:
         if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
+        if (const auto conflict = option_conflict(options, speed_given)) {
+          return usage_error(*conflict);
+        }
         return std::nullopt;
       case kHelp:
         std::fputs(kUsage, stdout);
@@ -166,13 +274,35 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         }
         options.leds = optarg;
         break;
-      case kLedLog:
-        if (*optarg == '\0') return usage_error("option --led-log needs a file name");
-        options.led_log = optarg;
-        break;
       case kPrinter:
         options.printer = optarg;
         break;
+      case kLedLog:
+      case kLedVcd:
+      case kRecord:
+      case kReplay: {
+        const auto known = std::find_if(std::begin(long_options), std::end(long_options),
+                                        [&](const option& named) { return named.val == choice; });
+        if (*optarg == '\0') {
+          return usage_error("option --" + std::string(known->name) + " needs a file name");
+        }
+        if (choice == kLedLog) options.led_log = optarg;
+        if (choice == kLedVcd) options.led_vcd = optarg;
+        if (choice == kRecord) options.record = optarg;
+        if (choice == kReplay) options.replay = optarg;
+        break;
+      }
+      case kForce:
+        options.force = true;
+        break;
+      case kReplaySpeed:
+        if (const auto speed = replay_speed(optarg)) {
+          options.replay_speed = *speed;
+          speed_given = true;
+          break;
+        }
+        return usage_error("--replay-speed takes 0.25 to 64 or max, not \"" + std::string(optarg) +
+                           "\"");
       case kView:
         options.view = pixels::view_named(optarg);
         if (!options.view) {
@@ -195,7 +325,7 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         // An unknown letter inside a group (-xV) leaves optind on that group's word, so the
         // letter itself is named; a long option's word is always behind optind, and its optopt
         // is 0 or the value of the option that was given an argument.
-        if (optopt > kAspect && optopt != kHelp && optopt != kVersion) {
+        if (optopt > kLastLongOption && optopt != kHelp && optopt != kVersion) {
           return usage_error("unrecognized option: -" + std::string(1, static_cast<char>(optopt)));
         }
         return usage_error(long_option_fault(argv[optind - 1], long_options));
@@ -203,24 +333,82 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
   }
 }
 
+std::optional<int> read_replay(const Options& options, std::optional<shared::Recording>& replay) {
+  if (!options.replay) return std::nullopt;
+  const std::string& path = *options.replay;
+  try {
+    replay = shared::parse_recording(read_recording_file(path));
+  } catch (const shared::RecordingFault& fault) {
+    std::fprintf(stderr, "pelimora: %s:%zu: %s\n", path.c_str(), fault.line(), fault.what());
+    return kUsageError;
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "pelimora: cannot read the recording %s: %s\n", path.c_str(),
+                 error.what());
+    return kUsageError;
+  }
+  return std::nullopt;
+}
+
 HostSetup open_host_setup(const Options& options) {
   HostSetup setup;
   if (options.led_log) setup.led_log = std::make_unique<LedLog>(*options.led_log);
+  if (options.led_vcd) {
+    setup.led_vcd = std::make_unique<OutputFile>("the LED trace", *options.led_vcd,
+                                                 OutputFile::Existing::Emptied);
+  }
+  if (options.record) {
+    setup.recording = std::make_unique<OutputFile>(
+        "the recording", *options.record,
+        options.force ? OutputFile::Existing::Emptied : OutputFile::Existing::Refused);
+  }
   setup.leds = leds::open_led_output(options.leds);
   setup.printer = printer::open_printer(options.printer);
   return setup;
 }
 
-RunEnd run_to_the_end(LinuxHost& platform) {
-  try {
-    run_program(platform);
-  } catch (const TerminationRequested& request) {
-    return RunEnd{request.signal_number, 0};
+RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEndInfo& front_end,
+                      std::optional<shared::Recording> replay) {
+  // The signal that ended the run, or 0.
+  const auto run_on = [&](Platform& session) {
+    platform.time_logs_by(&session);
+    int signal_number = 0;
+    try {
+      run_program(session);
+    } catch (const shared::ReplayFinished&) {
+      // The viewer's Escape, or the recording's end.
+    } catch (const TerminationRequested& request) {
+      signal_number = request.signal_number;
+    }
+    platform.end_led_trace();
+    platform.time_logs_by(nullptr);
+    return signal_number;
+  };
+  RunEnd end;
+  if (replay) {
+    shared::SessionReplay session(platform, std::move(*replay), options.replay_speed);
+    end.terminated_by = run_on(session);
+    end.replayed = true;
+    if (end.terminated_by == 0 && !front_end.leaves_last_screen) {
+      try {
+        platform.hold_with_notice(kReplayEnd);
+      } catch (const TerminationRequested& request) {
+        end.terminated_by = request.signal_number;
+      }
+    }
+  } else {
+    shared::LiveSession session(platform, [&](const std::string& line) { platform.record(line); });
+    session.record_header(
+        {PELIMORA_VERSION, local_date(), front_end.name, front_end.size, options.leds, {}});
+    end.terminated_by = run_on(session);
+    session.record_end(end.terminated_by != 0 ? shared::SessionEnd::Stopped
+                                              : shared::SessionEnd::Program);
   }
-  return RunEnd{0, platform.finish_output()};
+  if (end.terminated_by == 0) end.output_error = platform.finish_output();
+  return end;
 }
 
 int exit_status_of(const RunEnd& end) {
+  if (end.replayed) std::puts(kReplayEnd);
   if (end.terminated_by != 0) {
     ::signal(end.terminated_by, SIG_DFL);
     ::raise(end.terminated_by);

@@ -8,6 +8,7 @@
 
 #include "platform/linux/linux_host.hpp"
 #include "platform/pixels/view.hpp"
+#include "platform/shared/session_record.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -21,6 +22,20 @@ struct Options {
   std::optional<std::string> printer;
   std::optional<pixels::View> view;  // the window's; by the screen's shape when not given
   pixels::ConsoleAspect aspect = pixels::ConsoleAspect::SquarePixels;
+  std::optional<std::string> record;
+  bool force = false;
+  std::optional<std::string> replay;
+  std::optional<double> replay_speed = 1.0;  // none: as fast as the program goes
+  std::optional<std::string> led_vcd;
+};
+
+// What the front end tells the recording about itself.
+struct FrontEndInfo {
+  std::string name;  // terminal, window
+  std::string size;
+  // False for a front end whose picture goes with the run (a window): the end of a replay is
+  // then held until the viewer closes it or presses a key.
+  bool leaves_last_screen = true;
 };
 
 // The start of both programs: a standard descriptor that is closed at start would be taken by
@@ -31,19 +46,28 @@ struct Options {
 // which it reports).
 std::optional<int> start_command_line(int argc, char** argv, Options& options);
 
-// Opens the LED log, the LED outputs and the printer as the options ask; throws on failure.
+// Reads the recording that --replay names, before anything is shown; reports what is wrong with
+// it and returns the exit status when it cannot be replayed.
+std::optional<int> read_replay(const Options& options, std::optional<shared::Recording>& replay);
+
+// Opens the LED log and trace, the recording, the LED outputs and the printer as the options
+// ask; throws on failure.
 HostSetup open_host_setup(const Options& options);
 
 struct RunEnd {
   int terminated_by = 0;  // the termination signal that ended the run, or 0
   int output_error = 0;   // see FrontEnd::finish_output
+  bool replayed = false;  // a replay, whose end is told once the platform is given back
 };
 
-// Runs the program on the platform to its end.
-RunEnd run_to_the_end(LinuxHost& platform);
+// Runs the program to its end on the platform's virtual clock, live (recorded with --record) or
+// on the recording to replay.
+RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEndInfo& front_end,
+                      std::optional<shared::Recording> replay);
 
-// The way out once the platform is given back: ends the process as the signal that ended the run
-// would have, or reports an output that failed (status 1), or gives status 0.
+// The way out once the platform is given back: tells a replay's end on standard output, then ends
+// the process as the signal that ended the run would have, or reports an output that failed (status
+// 1), or gives status 0.
 int exit_status_of(const RunEnd& end);
 
 }  // namespace pelimora::linux_platform

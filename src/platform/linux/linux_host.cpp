@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/linux/fd_io.hpp"
+#include "platform/shared/session_clock.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -18,6 +19,8 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
     : leds_(std::move(setup.leds)),
       printer_(std::move(setup.printer)),
       led_log_(std::move(setup.led_log)),
+      recording_(std::move(setup.recording)),
+      led_vcd_(std::move(setup.led_vcd)),
       front_end_(make_front_end(HostServices{clock_, signals_, light_meter_, notices_})) {
   signals_.handle_job_control();
   // Shown with the first frame. Without a board nobody asked: it is not written out.
@@ -25,6 +28,7 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
     notices_.push_back(std::string(kLedNoticeStart) +
                        (leds_ ? leds_->description() : "the on-screen board"));
   }
+  trace_leds(shared::VcdTrace::header(PELIMORA_VERSION));
 }
 
 LinuxHost::~LinuxHost() {
@@ -81,9 +85,13 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
   check_signals();
   const std::int64_t now = clock_.elapsed_ns();
   light_meter_.record(now, value);
+  const std::int64_t program_now = program_time_ns();
   if (led_log_) {
-    if (const auto failure = led_log_->append(now, value)) add_notice("LED log: " + *failure);
+    if (const auto failure = led_log_->append(program_now, value)) {
+      add_notice("LED log: " + *failure);
+    }
   }
+  if (led_vcd_) trace_leds(vcd_trace_.change(program_now / shared::kNsPerTick, value));
   if (leds_) {
     try {
       leds_->write(port, value);
@@ -97,6 +105,32 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
     }
   }
   front_end_->board_changed();
+}
+
+void LinuxHost::record(const std::string& line) {
+  if (!recording_) return;
+  if (const auto failure = recording_->append(line)) add_notice("recording: " + *failure);
+}
+
+void LinuxHost::trace_leds(const std::string& text) {
+  if (!led_vcd_ || text.empty()) return;
+  if (const auto failure = led_vcd_->append(text)) add_notice("LED trace: " + *failure);
+}
+
+void LinuxHost::end_led_trace() {
+  trace_leds(vcd_trace_.end(program_time_ns() / shared::kNsPerTick));
+}
+
+void LinuxHost::hold_with_notice(const std::string& notice) {
+  add_notice(notice);
+  for (;;) {
+    if (const auto key = poll_event()) {
+      // The release of the key that ended the replay does not end the wait.
+      if (key->pressed) return;
+    } else if (wait_event(std::nullopt) == WaitOutcome::InputEnded) {
+      return;
+    }
+  }
 }
 
 void LinuxHost::printer_begin() {

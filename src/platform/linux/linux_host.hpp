@@ -15,9 +15,11 @@
 #include "platform/linux/clock.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/linux/led_log.hpp"
+#include "platform/linux/output_file.hpp"
 #include "platform/linux/signals.hpp"
 #include "platform/printer/printer.hpp"
 #include "platform/shared/light_meter.hpp"
+#include "platform/shared/vcd_trace.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -25,6 +27,8 @@ struct HostSetup {
   std::unique_ptr<leds::LedOutput> leds;  // nullptr: the on-screen board alone
   std::unique_ptr<printer::Printer> printer;
   std::unique_ptr<LedLog> led_log;
+  std::unique_ptr<OutputFile> recording;  // --record
+  std::unique_ptr<OutputFile> led_vcd;    // --led-vcd
 };
 
 // Builds the front end once the host's services exist; may throw (the host is then not made).
@@ -56,6 +60,18 @@ class LinuxHost final : public Platform {
   // At the end of the run: see FrontEnd::finish_output.
   int finish_output() { return front_end_->finish_output(); }
 
+  // The LED log and trace take their times from the clock the program runs on (a session's
+  // virtual clock), which is what the learner saw; without one (nullptr), from the host's.
+  void time_logs_by(Platform* program_clock) { program_clock_ = program_clock; }
+  // A line of the session's recording, if there is one.
+  void record(const std::string& line);
+  // The LED trace's last time, at the end of the run.
+  void end_led_trace();
+  // Shows the notice with the board, then waits for a key press or the end of the input (a
+  // window closed): a replay's last screen stays for the viewer in a front end that goes at the
+  // end.
+  void hold_with_notice(const std::string& notice);
+
  private:
   // Signals first: a termination request unwinds the run from here.
   void check_signals();
@@ -65,6 +81,10 @@ class LinuxHost final : public Platform {
   // The notice of the LED output in use.
   void set_led_notice(const std::string& output);
   void add_notice(std::string notice);
+  void trace_leds(const std::string& text);
+  std::int64_t program_time_ns() {
+    return program_clock_ != nullptr ? program_clock_->elapsed_ns() : clock_.elapsed_ns();
+  }
 
   MonotonicClock clock_;
   SignalHandling signals_;
@@ -74,6 +94,10 @@ class LinuxHost final : public Platform {
   std::unique_ptr<printer::Printer> printer_;
   bool printer_job_open_ = false;
   std::unique_ptr<LedLog> led_log_;
+  std::unique_ptr<OutputFile> recording_;
+  std::unique_ptr<OutputFile> led_vcd_;
+  shared::VcdTrace vcd_trace_;
+  Platform* program_clock_ = nullptr;
   // Last: it goes first, while the signals it registered with are still there.
   std::unique_ptr<FrontEnd> front_end_;
 };

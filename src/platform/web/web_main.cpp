@@ -6,10 +6,15 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "app/run_program.hpp"
 #include "platform/pixels/console_font.hpp"
+#include "platform/shared/live_session.hpp"
+#include "platform/shared/session_replay.hpp"
 #include "platform/web/page_link.hpp"
 #include "platform/web/web_platform.hpp"
 
@@ -33,6 +38,11 @@ EM_JS(void, js_post_print_job, (const char* text, int size), {
   pelimoraLink.postPrintJob(text, size);
 });
 EM_JS(void, js_wait, (double timeout_ms), { pelimoraLink.wait(timeout_ms); });
+EM_JS(void, js_post_record_line, (const char* line), { pelimoraLink.postRecordLine(line); });
+EM_JS(void, js_post_replay_refused, (int line, const char* what), {
+  pelimoraLink.postReplayRefused(line, what);
+});
+EM_JS(void, js_local_date, (char* out, int size), { pelimoraLink.localDate(out, size); });
 // clang-format on
 
 namespace pelimora::web {
@@ -130,9 +140,39 @@ EMSCRIPTEN_KEEPALIVE pelimora::web::Run* pelimora_new_run(const std::uint8_t* fo
   }
 }
 
-// Runs the program to its end.
-EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run) {
-  pelimora::run_program(run->platform);
+// Runs the program to its end: live, recorded line by line for the page, or on a recording
+// (size >= 0) at speed times real time (0: as fast as it goes). A recording that cannot be
+// replayed is refused before anything is shown.
+EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run, const char* recording, int size,
+                                       double speed) {
+  namespace shared = pelimora::shared;
+  if (size < 0) {
+    shared::LiveSession session(run->platform,
+                                [](const std::string& line) { js_post_record_line(line.c_str()); });
+    char date[32];
+    js_local_date(date, sizeof date);
+    session.record_header({PELIMORA_VERSION, date, "page", "80x25", "board", {}});
+    run->platform.time_logs_by(&session);
+    pelimora::run_program(session);
+    session.record_end(shared::SessionEnd::Program);
+  } else {
+    shared::Recording replay;
+    try {
+      replay = shared::parse_recording(std::string_view(recording, static_cast<std::size_t>(size)));
+    } catch (const shared::RecordingFault& fault) {
+      js_post_replay_refused(static_cast<int>(fault.line()), fault.what());
+      return;
+    }
+    shared::SessionReplay session(run->platform, std::move(replay),
+                                  speed > 0 ? std::optional(speed) : std::nullopt);
+    run->platform.time_logs_by(&session);
+    try {
+      pelimora::run_program(session);
+    } catch (const shared::ReplayFinished&) {
+      // The viewer's Escape, or the recording's end.
+    }
+  }
+  run->platform.time_logs_by(nullptr);
   run->platform.finish();
 }
 

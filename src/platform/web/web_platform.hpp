@@ -31,6 +31,9 @@ class WebPlatform final : public Platform {
   void finish();
   // Answers a request for the LED log (also after the run).
   void serve_requests();
+  // The LED log takes its times from the clock the program runs on (a session's virtual clock);
+  // without one (nullptr), from the page's.
+  void time_logs_by(Platform* program_clock) { program_clock_ = program_clock; }
 
   std::int64_t elapsed_ns() override { return link_.now_ns() - start_ns_; }
   TimeOfDay time_of_day() override { return link_.time_of_day(); }
@@ -75,6 +78,7 @@ class WebPlatform final : public Platform {
   int bells_ = 0;
 
   LedLogRing led_log_;
+  Platform* program_clock_ = nullptr;
   std::optional<std::string> print_job_;
 };
 

@@ -84,6 +84,23 @@ var pelimoraLink = {
     postMessage({ type: 'print-job', text: this.decoder.decode(HEAPU8.slice(text, text + size)) });
   },
 
+  postRecordLine(line) {
+    postMessage({ type: 'record-line', line: UTF8ToString(line) });
+  },
+
+  postReplayRefused(line, what) {
+    postMessage({ type: 'replay-refused', line, what: UTF8ToString(what) });
+  },
+
+  // The local date and time, as a recording's header gives them: 2026-12-31T10:41:07.
+  localDate(out, size) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    stringToUTF8(`${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}T` +
+                 `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}`,
+                 out, size);
+  },
+
   wait(timeoutMs) {
     const w = this.words, signal = this.layout.signal;
     const now = Atomics.load(w, signal);
@@ -113,7 +130,16 @@ onmessage = (event) => {
       _free(pointer);
       if (!pelimoraRun) throw new Error('the font ' + message.fontUrl + ' is not a usable console font');
       postMessage({ type: 'running' });
-      _pelimora_run(pelimoraRun);
+      // A recording to replay, if the page gave one; the speed 0 is as fast as it goes.
+      let recording = 0, size = -1;
+      if (typeof message.recording === 'string') {
+        const text = new TextEncoder().encode(message.recording);
+        size = text.length;
+        recording = _malloc(size + 1);
+        HEAPU8.set(text, recording);
+      }
+      _pelimora_run(pelimoraRun, recording, size, message.replaySpeed || 0);
+      if (recording) _free(recording);
       postMessage({ type: 'ended' });
     }).catch((error) => postMessage({ type: 'failed', reason: String(error.message || error) }));
   } else if (message.type === 'serve' && pelimoraRun) {

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
   // The host's signal handling stays the program's, as in the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
+  std::optional<pelimora::shared::Recording> replay;
+  if (const auto status = linux_platform::read_replay(options, replay)) return *status;
+
   std::unique_ptr<pelimora::pixels::ConsoleFont> font;
   std::unique_ptr<pelimora::window::WindowApp> window;
   std::unique_ptr<linux_platform::LinuxHost> platform;
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
 
   linux_platform::RunEnd end;
   window->serve([&] {
-    end = linux_platform::run_to_the_end(*platform);
+    end = linux_platform::run_to_the_end(*platform, options, {"window", "80x25", false},
+                                         std::move(replay));
     // Devices released, as at every way out, before the window goes.
     platform.reset();
   });

@@ -1,0 +1,38 @@
+#include "platform/linux/output_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/linux/fd_io.hpp"
+
+namespace pelimora::linux_platform {
+
+OutputFile::OutputFile(const std::string& what, const std::string& path, Existing existing)
+    : fd_(::open(
+          path.c_str(),
+          O_WRONLY | O_CREAT | O_CLOEXEC | (existing == Existing::Refused ? O_EXCL : O_TRUNC),
+          0666)) {
+  if (fd_ >= 0) return;
+  if (errno == EEXIST) {
+    throw std::runtime_error(what + " " + path + " exists already (--force overwrites it)");
+  }
+  throw std::runtime_error("cannot write " + what + " " + path + ": " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile() {
+  ::close(fd_);
+}
+
+std::optional<std::string> OutputFile::append(std::string_view text) {
+  if (failed_) return std::nullopt;
+  const int error = write_all(fd_, text);
+  if (error == 0) return std::nullopt;
+  failed_ = true;
+  return std::strerror(error);
+}
+
+}  // namespace pelimora::linux_platform

@@ -1,0 +1,75 @@
+// Sessions between the page and the terminal's program: a session recorded in the page replays
+// in the program with the same LED log, and one recorded in a terminal replays in the page.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launch, savedLedLog, screenText, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
+
+const binary = process.env.PELIMORA_BINARY || '';
+const fixture = new URL('../platform/sessions/count-chaser-break', import.meta.url).pathname;
+
+describe('recorded sessions on the page', () => {
+  let server, browser, page, folder;
+  before(async () => {
+    server = await serve();
+    browser = await launch();
+    page = browser.page;
+    folder = mkdtempSync(join(tmpdir(), 'pelimora-session-'));
+  });
+  after(async () => {
+    await browser.close();
+    server.close();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('a session recorded in the page replays in the program with the same LED log',
+       { skip: existsSync(binary) ? false : 'PELIMORA_BINARY names no native build' }, async () => {
+    await toMenu(page, server.url);
+    await typeLine(page, '3');
+    await waitForScreen(page, 'N =');
+    await typeLine(page, '2');
+    await waitForScreen(page, 'Une touche pour terminer', 15000);
+    await page.keyboard.press('Shift');
+    await waitForScreen(page, 'Choix');
+    const { text: pageLog } = await savedLedLog(page);
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#save-session')]);
+    assert.match(download.suggestedFilename(), /^pelimora-\d{4}-\d\d-\d\d-\d{4}\.txt$/);
+    const recording = join(folder, 'page.txt');
+    writeFileSync(recording, readFileSync(await download.path()));
+    assert.match(readFileSync(recording).toString(), /^pelimora-record 1 .* front-end=page /);
+    const log = join(folder, 'replay.leds');
+    execFileSync(binary, ['--leds', 'board', '--replay-speed', 'max', '--replay', recording,
+                          '--led-log', log], { stdio: ['ignore', 'ignore', 'inherit'] });
+    assert.equal(readFileSync(log).toString(), pageLog);
+    assert.equal(pageLog.split('\n').length, 4, pageLog);
+  });
+
+  test('a terminal session replays in the page, its controls as buttons', async () => {
+    await page.goto(server.url);
+    await waitForScreen(page, "Donnez l'adresse du port parallèle");
+    await page.setInputFiles('#open-session', `${fixture}.txt`);
+    await page.locator('#replay').waitFor({ state: 'visible' });
+    // Twice as fast, seven times over: as fast as it goes.
+    for (let i = 0; i < 7; ++i) await page.click('#replay-faster');
+    await page.waitForFunction(
+      () => document.getElementById('session-status').textContent === 'Fin de la séance enregistrée');
+    assert.match(await screenText(page), /Choix : \? 12\*Rupture\*/);
+    const { text } = await savedLedLog(page);
+    assert.equal(text, readFileSync(`${fixture}.leds`).toString());
+  });
+
+  test('a file that is not a recording is refused with its line and reason', async () => {
+    await page.goto(server.url);
+    await waitForScreen(page, "Donnez l'adresse du port parallèle");
+    await page.setInputFiles('#open-session', { name: 'notes.txt', mimeType: 'text/plain',
+                                                buffer: Buffer.from('888\n1\n') });
+    await page.waitForFunction(() => /notes\.txt:1:/.test(
+      document.getElementById('session-status').textContent));
+    assert.equal(await page.locator('#session-status').textContent(),
+                 'notes.txt:1: not a pelimora recording');
+  });
+});
