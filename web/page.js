@@ -1,8 +1,10 @@
-// The pelimora page: runs the program in a Web Worker (worker.js, the core compiled to
-// WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
-// one per animation frame at most, asking for the next once the last is on the screen.
+// The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
+// through a buffer of words, and shows the frames it sends, one per animation frame at most,
+// asking for the next once the last is on the screen. The program runs in a Web Worker
+// (worker.js), blocking on a SharedArrayBuffer, where the page is cross-origin isolated; on the
+// main thread (main.js, built with Asyncify) anywhere else, and in pelimora.html.
 
-// Where things are in the shared buffer; the worker reads this from the start message.
+// Where things are in the buffer; the program's link reads this at the start.
 const layout = {
   signal: 0,        // bumped and notified on anything the page passes
   frameWanted: 1,   // 1 once the last frame is shown
@@ -27,7 +29,7 @@ const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.no
 window.pelimoraPage = state;
 
 let words = null;
-let worker = null;
+let core = null;  // the running program: signal(), serve(), stop()
 let frames = [];
 let drawScheduled = false;
 let audio = null;
@@ -37,7 +39,7 @@ function say(text) { $('status').textContent = text; }
 
 function signal() {
   Atomics.add(words, layout.signal, 1);
-  Atomics.notify(words, layout.signal);
+  core.signal();
 }
 
 function sendKey(pressed, code, text, modifiers) {
@@ -195,7 +197,7 @@ function onPrintJob(text) {
   setTimeout(() => { try { window.print(); } catch { /* no printing here: the file stays */ } }, 0);
 }
 
-function onWorkerMessage({ data }) {
+function onCoreMessage({ data }) {
   switch (data.type) {
     case 'frame':
       frames.push(data);
@@ -223,22 +225,82 @@ function onWorkerMessage({ data }) {
       break;
     case 'failed':
       state.phase = 'failed';
-      say(`The program could not start: ${data.reason}`);
+      say(`Ce navigateur ne peut pas lancer pelimora : ${data.reason}. Rechargez la page ; si ` +
+          "l'erreur revient, ouvrez-la dans un navigateur récent (Firefox, Chromium, Edge ou Safari).");
       break;
   }
 }
 
+// The program in a Web Worker, blocking in Atomics.wait on the shared words.
+function workerCore() {
+  const worker = new Worker('worker.js');
+  worker.onmessage = onCoreMessage;
+  worker.onerror = (event) => {
+    event.preventDefault();
+    onCoreMessage({ data: { type: 'failed', reason: `worker.js ne se charge pas (${event.message})` } });
+  };
+  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
+  return {
+    signal: () => Atomics.notify(words, layout.signal),
+    // A run that has ended answers from the worker's own loop.
+    serve: () => worker.postMessage({ type: 'serve' }),
+    stop: () => worker.terminate(),
+  };
+}
+
+// pelimora.html carries the main-thread build and the font; the served page loads them.
+function mainThreadBuild() {
+  if (window.pelimoraMainThread) return Promise.resolve(window.pelimoraMainThread);
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'main.js';
+    script.onload = () => resolve(window.pelimoraMainThread);
+    script.onerror = () => reject(new Error('le fichier main.js ne se charge pas'));
+    document.head.append(script);
+  });
+}
+
+async function fontBytes() {
+  const url = document.documentElement.dataset.font || 'default8x16.psf';
+  const response = await fetch(url).catch(() => null);
+  if (!response || !response.ok) throw new Error('la police de la console ne se charge pas');
+  return response.arrayBuffer();
+}
+
+// The program on the page's own thread, giving the browser its turn at each wait.
+function mainThreadCore() {
+  const message = (data) => onCoreMessage({ data });
+  let program = null, run = 0, stopped = false;
+  Promise.all([mainThreadBuild().then((build) => build({})), fontBytes()])
+    .then(([module, font]) => {
+      if (stopped) return null;
+      program = module;
+      return program.pelimoraStart({ words, layout, font, onMessage: (data) => !stopped && message(data) });
+    })
+    .then((ended) => {
+      if (ended === null || stopped) return;
+      run = ended;
+      message({ type: 'ended' });
+    })
+    .catch((error) => !stopped && message({ type: 'failed', reason: String(error.message || error) }));
+  return {
+    signal: () => program && program.pelimoraSignal(),
+    serve: () => run && program.pelimoraServe(run),
+    // A stopped program stays asleep: nothing wakes it, and what it would say is not heard.
+    stop: () => { stopped = true; },
+  };
+}
+
 function start() {
-  words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
+  const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
+  state.build = window.crossOriginIsolated ? 'worker' : 'main-thread';
+  words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
   $('ended').hidden = true;
-  worker = new Worker('worker.js');
-  worker.onmessage = onWorkerMessage;
-  worker.onerror = (event) => onWorkerMessage({ data: { type: 'failed', reason: event.message } });
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
+  core = window.crossOriginIsolated ? workerCore() : mainThreadCore();
   consoleArea.focus();
 }
 
@@ -261,8 +323,7 @@ function wire() {
   $('save-log').onclick = () => {
     Atomics.store(words, layout.ledLogWanted, 1);
     signal();
-    // A run that has ended answers from the worker's own loop.
-    worker.postMessage({ type: 'serve' });
+    if (state.phase === 'ended') core.serve();
     consoleArea.focus();
   };
   $('say-leds').onchange = () => {
@@ -270,35 +331,21 @@ function wire() {
     consoleArea.focus();
   };
   $('start-again').onclick = () => {
-    worker.terminate();
+    core.stop();
     start();
   };
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
 }
 
-// SharedArrayBuffer needs a cross-origin-isolated page: served with the isolation headers, or
-// through sw.js, which adds them.
-async function isolate() {
-  const tried = 'pelimora-isolation-tried';
-  if (!window.isSecureContext || !('serviceWorker' in navigator) || sessionStorage.getItem(tried)) {
-    say('This page needs cross-origin isolation: serve it with the headers ' +
-        'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
-        'or over https (or localhost) so that its service worker can add them.');
-    return;
-  }
-  sessionStorage.setItem(tried, '1');
-  say('Setting up the page…');
-  await navigator.serviceWorker.register('sw.js');
-  await navigator.serviceWorker.ready;
-  location.reload();
+// The service worker keeps the page's files for offline use and adds the isolation headers, so
+// that from the next visit on a secure host the program runs in its worker.
+function registerServiceWorker() {
+  if (!window.isSecureContext || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  navigator.serviceWorker.register('sw.js').catch(() => { /* the page runs without it */ });
 }
 
 fitCanvas();
-if (!window.crossOriginIsolated) {
-  isolate();
-} else {
-  sessionStorage.removeItem('pelimora-isolation-tried');
-  wire();
-  start();
-}
+wire();
+start();
+registerServiceWorker();
