@@ -1,3 +1,9 @@
+import { kAlt, kCtrl, kShift, keyOfCharacter } from './keys.js';
+import { attachTyping } from './typing.js';
+import { buildKeyboard } from './onscreen_keyboard.js';
+import { fitPicture } from './fit.js';
+import { latestEachSecond } from './announce.js';
+
 // The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
 // through a buffer of words, and shows the frames it sends, one per animation frame at most,
 // asking for the next once the last is on the screen. The program runs in a Web Worker
@@ -17,12 +23,11 @@ const layout = {
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
 };
-const kShift = 1, kCtrl = 2, kAlt = 4;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
-const consoleArea = $('console');
+const typing = $('typing');  // the console's text area, which takes every key
 
 // What tests and the benchmark look at.
 const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
@@ -57,6 +62,14 @@ function sendKey(pressed, code, text, modifiers) {
 }
 
 function onKey(event, pressed) {
+  // F6 is the page's, never the program's: the way out of the console to the page's controls.
+  if (event.code === 'F6') {
+    if (pressed) {
+      event.preventDefault();
+      $('controls').querySelector('button').focus();
+    }
+    return;
+  }
   if (!event.code || state.phase !== 'running') return;
   // Full screen and the developer tools stay the browser's.
   if (event.code !== 'F11' && event.code !== 'F12') event.preventDefault();
@@ -68,11 +81,12 @@ function onKey(event, pressed) {
   sendKey(pressed, event.code, text, modifiers);
 }
 
-// A key the page's buttons stand for: pressed and let go.
-function tap(code, modifiers, text = 0) {
-  sendKey(true, code, text, modifiers);
-  sendKey(false, code, text, modifiers);
-  consoleArea.focus();
+// A character that came as text: the key that types it, pressed and let go.
+function typeCharacter(character) {
+  const { code, shift, text } = keyOfCharacter(character);
+  const codePoint = text ? text.codePointAt(0) : 0;
+  sendKey(true, code, codePoint, shift ? kShift : 0);
+  sendKey(false, code, codePoint, shift ? kShift : 0);
 }
 
 // The audio output is made at the first key (browsers allow sound only after one) and kept
@@ -105,20 +119,13 @@ async function beep() {
   tone.stop(audio.currentTime + 0.25);
 }
 
-// The largest whole factor at which the picture fits, in device pixels, so its pixels stay crisp.
-function fitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const full = document.fullscreenElement !== null;
-  const width = (full ? window.innerWidth : window.innerWidth - 16) * ratio;
-  const height = (full ? window.innerHeight : window.innerHeight - 200) * ratio;
-  const factor = Math.max(1, Math.floor(Math.min(width / canvas.width, height / canvas.height)));
-  canvas.style.width = `${(canvas.width * factor) / ratio}px`;
-  canvas.style.height = `${(canvas.height * factor) / ratio}px`;
+function fit() {
+  fitPicture(canvas, document.querySelector('main'));
 }
 
 function ledsText(byte) {
   const lit = [7, 6, 5, 4, 3, 2, 1, 0].filter((bit) => (byte >> bit) & 1);
-  return lit.length ? `LEDs lit: ${lit.join(', ')}` : 'No LED lit';
+  return lit.length ? `LED allumées : ${lit.join(', ')}` : 'Aucune LED allumée';
 }
 
 // The screen's text, one element a row, so that a screen reader announces the rows that change
@@ -140,7 +147,7 @@ function draw() {
     if (canvas.width !== frame.pictureWidth || canvas.height !== frame.pictureHeight) {
       canvas.width = frame.pictureWidth;
       canvas.height = frame.pictureHeight;
-      fitCanvas();
+      fit();
     }
     if (frame.pixels) {
       context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), frame.x, frame.y);
@@ -150,7 +157,7 @@ function draw() {
     if (frame.bells > 0) beep();
     if (frame.leds !== state.leds || state.frames === 0) {
       state.leds = frame.leds;
-      if ($('say-leds').checked) $('led-text').textContent = ledsText(frame.leds);
+      if ($('say-leds').checked) announceLeds(ledsText(frame.leds));
     }
     ++state.frames;
   }
@@ -180,8 +187,8 @@ function saveFile(name, text) {
 
 function onLedLog({ text, dropped, capacity }) {
   const lines = text.length ? text.split('\n').length - 1 : 0;
-  let report = `Saved ${lines} LED writes.`;
-  if (dropped > 0) report += ` ${dropped} older ones were dropped: the log keeps the latest ${capacity}.`;
+  let report = `${lines} écritures des LED enregistrées.`;
+  if (dropped > 0) report += ` ${dropped} plus anciennes ont été oubliées : le journal garde les ${capacity} dernières.`;
   $('log-status').textContent = report;
   saveFile('pelimora-led-log.txt', text);
 }
@@ -220,11 +227,13 @@ function onCoreMessage({ data }) {
       break;
     case 'ended':
       state.phase = 'ended';
+      setProgramControls(false);
       $('ended').hidden = false;
       $('start-again').focus();
       break;
     case 'failed':
       state.phase = 'failed';
+      setProgramControls(false);
       say(`Ce navigateur ne peut pas lancer pelimora : ${data.reason}. Rechargez la page ; si ` +
           "l'erreur revient, ouvrez-la dans un navigateur récent (Firefox, Chromium, Edge ou Safari).");
       break;
@@ -300,52 +309,90 @@ function start() {
   state.frames = 0;
   frames = [];
   $('ended').hidden = true;
+  setProgramControls(true);
   core = window.crossOriginIsolated ? workerCore() : mainThreadCore();
-  consoleArea.focus();
+  typing.focus();
+}
+
+// The controls that act on the program work while it runs.
+function setProgramControls(enabled) {
+  typing.readOnly = !enabled;
+  for (const button of $('keyboard').querySelectorAll('button')) button.disabled = !enabled;
+}
+
+// Shows the on-screen keyboard, or hides it.
+function showKeyboard(shown) {
+  $('keyboard').hidden = !shown;
+  $('show-keyboard').setAttribute('aria-expanded', String(shown));
+  fit();
+}
+
+// A control used with a pointer leaves the focus where it was (in the console, so that typing
+// goes on there, and a touch device's keyboard does not open for it).
+function keepFocus(control) {
+  control.addEventListener('mousedown', (event) => event.preventDefault());
 }
 
 function wire() {
-  consoleArea.addEventListener('keydown', (event) => onKey(event, true));
-  consoleArea.addEventListener('keyup', (event) => onKey(event, false));
-  consoleArea.addEventListener('pointerdown', () => consoleArea.focus());
-  $('pause').onclick = () => tap('Pause', 0);
-  $('echo').onclick = () => tap('PrintScreen', kCtrl);
-  $('break').onclick = () => tap('Pause', kCtrl);
-  $('legend').onclick = () => tap('KeyT', kCtrl, 't'.codePointAt(0));
+  attachTyping(typing, {
+    onKey,
+    onCharacter: typeCharacter,
+    onBackspace: () => {
+      sendKey(true, 'Backspace', 0, 0);
+      sendKey(false, 'Backspace', 0, 0);
+    },
+  });
+  // The device's keyboard opens only for a focus given in the tap itself.
+  $('console').addEventListener('click', () => typing.focus());
+  buildKeyboard($('keyboard'), (pressed, code, text, modifiers) =>
+    sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
+  for (const control of $('controls').querySelectorAll('button, label')) keepFocus(control);
+  $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
   $('full-screen').onclick = async () => {
     try {
       await $('machine').requestFullscreen();
       // Chromium leaves Ctrl+T, Ctrl+W and the like to a page that holds the keyboard lock.
       if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
     } catch { /* full screen refused: the page goes on as it is */ }
-    consoleArea.focus();
   };
   $('save-log').onclick = () => {
     Atomics.store(words, layout.ledLogWanted, 1);
     signal();
     if (state.phase === 'ended') core.serve();
-    consoleArea.focus();
   };
   $('say-leds').onchange = () => {
     $('led-text').textContent = $('say-leds').checked ? ledsText(state.leds) : '';
-    consoleArea.focus();
   };
   $('start-again').onclick = () => {
+    if (newRelease) {
+      location.reload();
+      return;
+    }
     core.stop();
     start();
   };
-  window.addEventListener('resize', fitCanvas);
-  document.addEventListener('fullscreenchange', fitCanvas);
+  (window.visualViewport || window).addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
 }
 
 // The service worker keeps the page's files for offline use and adds the isolation headers, so
 // that from the next visit on a secure host the program runs in its worker.
+// A new release that takes over while the page is open is loaded whole at the next start, so
+// that the page never runs with files of two releases.
+let newRelease = false;
 function registerServiceWorker() {
   if (!window.isSecureContext || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  const hadController = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener('controllerchange', () => { newRelease = hadController; });
   navigator.serviceWorker.register('sw.js').catch(() => { /* the page runs without it */ });
 }
 
-fitCanvas();
+// The LED states for screen readers: at most one announcement a second, always the latest.
+const announceLeds = latestEachSecond((text) => {
+  if ($('say-leds').checked) $('led-text').textContent = text;
+});
+
 wire();
+showKeyboard(window.matchMedia('(pointer: coarse)').matches);
 start();
 registerServiceWorker();

@@ -75,7 +75,7 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     // A second counted in the PC clock's ticks: 17 or 18 of them.
     const lit = writes[1][0] - writes[0][0];
     assert.ok(lit >= 0.93 && lit < 1.1, `lit for ${lit} s`);
-    assert.match(await page.locator('#log-status').textContent(), /^Saved 2 LED writes\.$/);
+    assert.match(await page.locator('#log-status').textContent(), /^2 écritures des LED enregistrées\.$/);
   });
 
   test('the chaser at delay 0 runs while the page answers, and a key stops it', async () => {
@@ -107,10 +107,10 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     do {
       await page.waitForTimeout(500);
       log = await savedLedLog(page);
-    } while (!/dropped/.test(await page.locator('#log-status').textContent()));
+    } while (!/oubliées/.test(await page.locator('#log-status').textContent()));
     assert.equal(log.writes.length, 1048576);
     assert.match(await page.locator('#log-status').textContent(),
-      /^Saved 1048576 LED writes\. \d+ older ones were dropped: the log keeps the latest 1048576\.$/);
+      /^1048576 écritures des LED enregistrées\. \d+ plus anciennes ont été oubliées : le journal garde les 1048576 dernières\.$/);
     // Still in order, one lit LED after the other.
     const [, before] = log.writes.at(-2), [, last] = log.writes.at(-1);
     assert.equal(last, before === 128 ? 1 : before * 2);
@@ -215,14 +215,15 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
   test('the buttons send their keys and give the focus back to the console', async () => {
     await toMenu(page, server.url);
     const legend = await page.evaluate(() => document.getElementById('screen-text').children[24].textContent);
-    await page.click('#legend');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'console');
+    await page.click('#show-keyboard');
+    await page.getByRole('button', { name: 'Ctrl+T', exact: true }).click();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     // Ctrl+T shows or hides the function keys' legend on row 25.
     await page.waitForFunction((before) => document.getElementById('screen-text').children[24].textContent !== before, legend);
     await page.click('#say-leds');
-    assert.equal(await page.locator('#led-text').textContent(), 'No LED lit');
+    assert.equal(await page.locator('#led-text').textContent(), 'Aucune LED allumée');
     await typeLine(page, '1');
-    await page.waitForFunction(() => document.getElementById('led-text').textContent === 'LEDs lit: 7, 6, 5, 4, 3, 2, 1, 0');
+    await page.waitForFunction(() => document.getElementById('led-text').textContent === 'LED allumées : 7, 6, 5, 4, 3, 2, 1, 0');
   });
 });
 
