@@ -177,6 +177,12 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     await typeLine(page, '7');
     await page.locator('#start-again').waitFor({ state: 'visible' });
     assert.equal(await page.evaluate(() => window.pelimoraPage.phase), 'ended');
+    // What acts on the program is disabled, and the focus is on the way to start again.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'start-again');
+    assert.deepEqual(await page.evaluate(() => ({
+      typing: document.getElementById('typing').readOnly,
+      keys: [...document.querySelectorAll('#keyboard button')].every((button) => button.disabled),
+    })), { typing: true, keys: true });
     const { writes } = await savedLedLog(page);
     assert.deepEqual(writes, []);
   });
