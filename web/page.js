@@ -44,7 +44,7 @@ function say(text) { $('status').textContent = text; }
 
 function signal() {
   Atomics.add(words, layout.signal, 1);
-  core.signal();
+  if (core) core.signal();
 }
 
 function sendKey(pressed, code, text, modifiers) {
@@ -256,7 +256,7 @@ function workerCore() {
   worker.onmessage = onCoreMessage;
   worker.onerror = (event) => {
     event.preventDefault();
-    onCoreMessage({ data: { type: 'failed', reason: `worker.js ne se charge pas (${event.message})` } });
+    onCoreMessage({ data: { type: 'failed', reason: 'le fichier worker.js ne se charge pas' } });
   };
   worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
   return {
@@ -267,6 +267,14 @@ function workerCore() {
   };
 }
 
+// An error whose text tells the person at the screen why the program cannot start; any other
+// is told as the browser's failure to load the program.
+function told(text) {
+  const error = new Error(text);
+  error.told = true;
+  return error;
+}
+
 // pelimora.html carries the main-thread build and the font; the served page loads them.
 function mainThreadBuild() {
   if (window.pelimoraMainThread) return Promise.resolve(window.pelimoraMainThread);
@@ -274,7 +282,7 @@ function mainThreadBuild() {
     const script = document.createElement('script');
     script.src = 'main.js';
     script.onload = () => resolve(window.pelimoraMainThread);
-    script.onerror = () => reject(new Error('le fichier main.js ne se charge pas'));
+    script.onerror = () => reject(told('le fichier main.js ne se charge pas'));
     document.head.append(script);
   });
 }
@@ -282,7 +290,7 @@ function mainThreadBuild() {
 async function fontBytes() {
   const url = document.documentElement.dataset.font || 'default8x16.psf';
   const response = await fetch(url).catch(() => null);
-  if (!response || !response.ok) throw new Error('la police de la console ne se charge pas');
+  if (!response || !response.ok) throw told('la police de la console ne se charge pas');
   return response.arrayBuffer();
 }
 
@@ -301,7 +309,9 @@ function mainThreadCore() {
       run = ended;
       message({ type: 'ended' });
     })
-    .catch((error) => !stopped && message({ type: 'failed', reason: String(error.message || error) }));
+    .catch((error) => !stopped && message({
+      type: 'failed', reason: error.told ? error.message : "il n'a pas pu charger le programme",
+    }));
   return {
     signal: () => program && program.pelimoraSignal(),
     serve: () => run && program.pelimoraServe(run),
@@ -320,6 +330,10 @@ function start() {
   frames = [];
   $('ended').hidden = true;
   setProgramControls(true);
+  if (typeof WebAssembly !== 'object') {
+    onCoreMessage({ data: { type: 'failed', reason: 'il ne connaît pas WebAssembly' } });
+    return;
+  }
   core = window.crossOriginIsolated ? workerCore() : mainThreadCore();
   typing.focus();
 }
