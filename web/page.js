@@ -3,6 +3,7 @@ import { attachTyping } from './typing.js';
 import { buildKeyboard } from './onscreen_keyboard.js';
 import { fitPicture } from './fit.js';
 import { latestEachSecond } from './announce.js';
+import { startProgram } from './program.js';
 
 // The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
 // through a buffer of words, and shows the frames it sends, one per animation frame at most,
@@ -34,7 +35,7 @@ const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.no
 window.pelimoraPage = state;
 
 let words = null;
-let core = null;  // the running program: signal(), serve(), stop()
+let core = null;  // the running program (see program.js)
 let frames = [];
 let drawScheduled = false;
 let audio = null;
@@ -217,7 +218,7 @@ function onPrintJob(text) {
   setTimeout(() => { try { window.print(); } catch { /* no printing here: the file stays */ } }, 0);
 }
 
-function onCoreMessage({ data }) {
+function onProgramMessage(data) {
   switch (data.type) {
     case 'frame':
       frames.push(data);
@@ -250,79 +251,10 @@ function onCoreMessage({ data }) {
   }
 }
 
-// The program in a Web Worker, blocking in Atomics.wait on the shared words.
-function workerCore() {
-  const worker = new Worker('worker.js');
-  worker.onmessage = onCoreMessage;
-  worker.onerror = (event) => {
-    event.preventDefault();
-    onCoreMessage({ data: { type: 'failed', reason: 'le fichier worker.js ne se charge pas' } });
-  };
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
-  return {
-    signal: () => Atomics.notify(words, layout.signal),
-    // A run that has ended answers from the worker's own loop.
-    serve: () => worker.postMessage({ type: 'serve' }),
-    stop: () => worker.terminate(),
-  };
-}
-
-// An error whose text tells the person at the screen why the program cannot start; any other
-// is told as the browser's failure to load the program.
-function told(text) {
-  const error = new Error(text);
-  error.told = true;
-  return error;
-}
-
-// pelimora.html carries the main-thread build and the font; the served page loads them.
-function mainThreadBuild() {
-  if (window.pelimoraMainThread) return Promise.resolve(window.pelimoraMainThread);
-  return new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = 'main.js';
-    script.onload = () => resolve(window.pelimoraMainThread);
-    script.onerror = () => reject(told('le fichier main.js ne se charge pas'));
-    document.head.append(script);
-  });
-}
-
-async function fontBytes() {
-  const url = document.documentElement.dataset.font || 'default8x16.psf';
-  const response = await fetch(url).catch(() => null);
-  if (!response || !response.ok) throw told('la police de la console ne se charge pas');
-  return response.arrayBuffer();
-}
-
-// The program on the page's own thread, giving the browser its turn at each wait.
-function mainThreadCore() {
-  const message = (data) => onCoreMessage({ data });
-  let program = null, run = 0, stopped = false;
-  Promise.all([mainThreadBuild().then((build) => build({})), fontBytes()])
-    .then(([module, font]) => {
-      if (stopped) return null;
-      program = module;
-      return program.pelimoraStart({ words, layout, font, onMessage: (data) => !stopped && message(data) });
-    })
-    .then((ended) => {
-      if (ended === null || stopped) return;
-      run = ended;
-      message({ type: 'ended' });
-    })
-    .catch((error) => !stopped && message({
-      type: 'failed', reason: error.told ? error.message : "il n'a pas pu charger le programme",
-    }));
-  return {
-    signal: () => program && program.pelimoraSignal(),
-    serve: () => run && program.pelimoraServe(run),
-    // A stopped program stays asleep: nothing wakes it, and what it would say is not heard.
-    stop: () => { stopped = true; },
-  };
-}
-
 function start() {
   const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
   state.build = window.crossOriginIsolated ? 'worker' : 'main-thread';
+  // Shared with a worker; a plain buffer for the main thread, read with Atomics all the same.
   words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
   state.phase = 'starting';
@@ -330,11 +262,7 @@ function start() {
   frames = [];
   $('ended').hidden = true;
   setProgramControls(true);
-  if (typeof WebAssembly !== 'object') {
-    onCoreMessage({ data: { type: 'failed', reason: 'il ne connaît pas WebAssembly' } });
-    return;
-  }
-  core = window.crossOriginIsolated ? workerCore() : mainThreadCore();
+  core = startProgram(words, layout, onProgramMessage);
   typing.focus();
 }
 
