@@ -300,9 +300,14 @@ function wire() {
     sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
   for (const control of $('controls').querySelectorAll('button, label')) keepFocus(control);
   $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
+  // The whole page goes full screen, so that its keyboard and controls come along.
   $('full-screen').onclick = async () => {
     try {
-      await $('machine').requestFullscreen();
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+        return;
+      }
+      await document.querySelector('main').requestFullscreen();
       // Chromium leaves Ctrl+T, Ctrl+W and the like to a page that holds the keyboard lock.
       if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
     } catch { /* full screen refused: the page goes on as it is */ }
