@@ -120,8 +120,20 @@ async function beep() {
   tone.stop(audio.currentTime + 0.25);
 }
 
+// The board's copy below the console, on narrow screens.
+const boardView = $('board-view');
+const boardContext = boardView.getContext('2d', { alpha: false });
+let boardBelow = false;
+
+function copyBoard() {
+  const x = canvas.width - boardView.width;
+  boardContext.drawImage(canvas, x, 0, boardView.width, boardView.height, 0, 0, boardView.width, boardView.height);
+}
+
 function fit() {
-  fitPicture(canvas, document.querySelector('main'));
+  boardBelow = fitPicture({ canvas, consoleArea: $('console'), boardView, machine: $('machine'),
+                            page: document.querySelector('main') });
+  if (boardBelow) copyBoard();
 }
 
 function ledsText(byte) {
@@ -175,6 +187,7 @@ function draw() {
     }
     ++state.frames;
   }
+  if (boardBelow && frames.length > 0) copyBoard();
   frames = [];
   if (state.phase === 'running') {
     Atomics.store(words, layout.frameWanted, 1);

@@ -96,28 +96,48 @@ describe('the picture fits every screen, whole and without scrolling', () => {
     ['projector', { viewport: { width: 1920, height: 1080 } }],
     ['old projector', { viewport: { width: 1024, height: 768 } }],
   ];
-  // The picture whole in the window, no scrolling, and at least 90 % of its room in one dimension.
+  // The picture (the console and its board) whole in the window, no scrolling, and at least 90 %
+  // of its room in one dimension.
   async function assertFits(page) {
     const fit = await page.evaluate(() => {
-      const canvas = document.getElementById('screen').getBoundingClientRect();
+      const picture = document.getElementById('machine').getBoundingClientRect();
       const main = document.querySelector('main');
       const style = getComputedStyle(main);
       return {
-        canvas: { left: canvas.left, top: canvas.top, right: canvas.right, bottom: canvas.bottom },
+        picture: { left: picture.left, top: picture.top, right: picture.right, bottom: picture.bottom },
         width: innerWidth, height: innerHeight,
         scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
         roomWidth: innerWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
-        roomHeight: innerHeight - (main.getBoundingClientRect().height - canvas.height),
+        roomHeight: innerHeight - (main.getBoundingClientRect().height - picture.height),
       };
     });
-    const { canvas } = fit;
-    assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= fit.width && canvas.bottom <= fit.height,
-      `the picture at ${JSON.stringify(canvas)} in ${fit.width}x${fit.height}`);
+    const { picture } = fit;
+    assert.ok(picture.left >= 0 && picture.top >= 0 && picture.right <= fit.width && picture.bottom <= fit.height,
+      `the picture at ${JSON.stringify(picture)} in ${fit.width}x${fit.height}`);
     assert.ok(fit.scrollWidth <= fit.width && fit.scrollHeight <= fit.height,
       `the page is ${fit.scrollWidth}x${fit.scrollHeight} in ${fit.width}x${fit.height}`);
-    const filled = Math.max((canvas.right - canvas.left) / fit.roomWidth, (canvas.bottom - canvas.top) / fit.roomHeight);
+    const filled = Math.max((picture.right - picture.left) / fit.roomWidth, (picture.bottom - picture.top) / fit.roomHeight);
     assert.ok(filled >= 0.9, `the picture fills ${(filled * 100).toFixed(1)} % of its room in ${fit.width}x${fit.height}`);
   }
+
+  test('a phone upright: the board below the console, a copy of the picture\'s board', async () => {
+    const browser = await launch(phone);
+    try {
+      await toMenu(browser.page, server.url);
+      await typeLine(browser.page, '1');
+      await waitForLeds(browser.page, 255);
+      const same = await browser.page.evaluate(() => {
+        const screen = document.getElementById('screen'), view = document.getElementById('board-view');
+        const board = screen.getContext('2d').getImageData(screen.width - view.width, 0, view.width, view.height).data;
+        const copy = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+        return view.checkVisibility() && document.getElementById('console').getBoundingClientRect().bottom <=
+          view.getBoundingClientRect().top && board.every((byte, i) => byte === copy[i]);
+      });
+      assert.ok(same);
+    } finally {
+      await browser.close();
+    }
+  });
 
   for (const [name, device] of sizes) {
     test(`${name}, ${device.viewport.width}x${device.viewport.height}, and turned`, async () => {
