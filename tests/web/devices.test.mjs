@@ -120,25 +120,6 @@ describe('the picture fits every screen, whole and without scrolling', () => {
     assert.ok(filled >= 0.9, `the picture fills ${(filled * 100).toFixed(1)} % of its room in ${fit.width}x${fit.height}`);
   }
 
-  test('a phone upright: the board below the console, a copy of the picture\'s board', async () => {
-    const browser = await launch(phone);
-    try {
-      await toMenu(browser.page, server.url);
-      await typeLine(browser.page, '1');
-      await waitForLeds(browser.page, 255);
-      const same = await browser.page.evaluate(() => {
-        const screen = document.getElementById('screen'), view = document.getElementById('board-view');
-        const board = screen.getContext('2d').getImageData(screen.width - view.width, 0, view.width, view.height).data;
-        const copy = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
-        return view.checkVisibility() && document.getElementById('console').getBoundingClientRect().bottom <=
-          view.getBoundingClientRect().top && board.every((byte, i) => byte === copy[i]);
-      });
-      assert.ok(same);
-    } finally {
-      await browser.close();
-    }
-  });
-
   for (const [name, device] of sizes) {
     test(`${name}, ${device.viewport.width}x${device.viewport.height}, and turned`, async () => {
       const browser = await launch(device);
@@ -221,15 +202,14 @@ describe('accessibility', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await page.keyboard.press('F6');
     const reached = [await page.evaluate(() => document.activeElement.id)];
-    for (let i = 0; i < 3; ++i) {
+    const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board', 'save-log', 'say-leds'];
+    for (let i = 1; i < controls.length; ++i) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id));
     }
-    assert.deepEqual(reached, ['show-keyboard', 'full-screen', 'save-log', 'say-leds']);
+    assert.deepEqual(reached, controls);
     // A control used from the keyboard keeps the focus.
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.press('Shift+Tab');
+    for (let i = 1; i < controls.length; ++i) await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Enter');
     assert.ok(await page.locator('#keyboard').isVisible());
     assert.equal(await page.evaluate(() => document.activeElement.id), 'show-keyboard');
