@@ -15,6 +15,14 @@ constexpr int kStepsPerLook = 2000;
 }  // namespace
 
 PtyBoard::PtyBoard(const std::string& elf_path) : board_(elf_path) {
+  start();
+}
+
+PtyBoard::PtyBoard(const BoardFlash& flash) : board_(flash) {
+  start();
+}
+
+void PtyBoard::start() {
   // A pty that was opened once and closed reports a hang-up until it is opened again: that
   // opening is the program's, and resets the board.
   ::close(::open(pty_.path().c_str(), O_RDWR | O_NOCTTY));
@@ -33,7 +41,7 @@ PtyBoard::~PtyBoard() {
     const std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 std::vector<PtyBoard::Sample> PtyBoard::samples() {
@@ -47,9 +55,17 @@ bool PtyBoard::wait_for(const std::function<bool(const std::vector<Sample>&)>& d
   return changed_.wait_for(lock, timeout, [&] { return done(samples_); });
 }
 
-void PtyBoard::unplug() {
+std::string PtyBoard::received() {
   const std::lock_guard lock(mutex_);
-  unplug_ = true;
+  return received_;
+}
+
+void PtyBoard::unplug() {
+  {
+    const std::lock_guard lock(mutex_);
+    unplug_ = true;
+  }
+  thread_.join();
 }
 
 std::chrono::nanoseconds PtyBoard::worst_lag() {
@@ -59,11 +75,12 @@ std::chrono::nanoseconds PtyBoard::worst_lag() {
 
 void PtyBoard::start_after_reset() {
   board_.reset();
+  board_.clear_line();
   const std::lock_guard lock(mutex_);
   samples_.clear();
   said_hello_ = false;
   worst_lag_ = {};
-  started_ = Clock::now();
+  started_ = Clock::now() - std::chrono::nanoseconds(board_.now_ns());
 }
 
 // The simulated CPU sleeps until its next event: real time catches up with simulated time
@@ -104,12 +121,20 @@ void PtyBoard::run() {
     if ((line.revents & POLLIN) != 0) {
       char buffer[256];
       const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
-      if (n > 0) board_.send(std::string(buffer, static_cast<std::size_t>(n)));
+      if (n > 0) {
+        const std::string bytes(buffer, static_cast<std::size_t>(n));
+        board_.send(bytes);
+        const std::lock_guard lock(mutex_);
+        received_ += bytes;
+      }
     }
     input_waiting_ = false;
     // The firmware's bytes go out as they come, as on a real line.
     for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i)
       board_.step();
+    // A CPU that never sleeps (a boot loader polling its UART) must not run ahead of real time
+    // either: its timeouts are the real board's.
+    if (!input_waiting_) pace(0);
     const std::string output = board_.take_output();
     if (!output.empty()) {
       if (output.find('\n') != std::string::npos) {

@@ -20,6 +20,8 @@ namespace pelimora::serial_test {
 class PtyBoard {
  public:
   explicit PtyBoard(const std::string& elf_path);
+  // A board as it leaves the shop: its boot loader, which each opening's reset starts.
+  explicit PtyBoard(const BoardFlash& flash);
   ~PtyBoard();
   PtyBoard(const PtyBoard&) = delete;
   PtyBoard& operator=(const PtyBoard&) = delete;
@@ -36,12 +38,15 @@ class PtyBoard {
   // Waits (real time, at most `timeout`) until the samples satisfy `done`; true when they did.
   bool wait_for(const std::function<bool(const std::vector<Sample>&)>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  // Unplugs the board: its end of the line is closed.
+  // Every byte the program has sent to the board, since the start.
+  std::string received();
+  // Unplugs the board: its end of the line is closed once this returns.
   void unplug();
   // How far the simulation fell behind real time at worst (it is never ahead).
   std::chrono::nanoseconds worst_lag();
 
  private:
+  void start();
   void run();
   void pace(std::int64_t skipped_ns);
   void start_after_reset();
@@ -51,12 +56,14 @@ class PtyBoard {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Sample> samples_;
+  std::string received_;
   bool said_hello_ = false;
   bool stop_ = false;
   bool unplug_ = false;
   std::chrono::nanoseconds worst_lag_{0};
   bool input_waiting_ = false;  // bytes came while the simulated CPU slept (simulation thread only)
-  std::chrono::steady_clock::time_point started_;  // real time of the board's last reset
+  std::chrono::steady_clock::time_point
+      started_;  // the real time of simulated time 0, as of the last reset
   std::thread thread_;
 };
 
