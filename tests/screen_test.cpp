@@ -483,6 +483,21 @@ TEST(ScreenTranscript, BreaksEachTimeTheCursorLeavesItsRow) {
   EXPECT_EQ(platform.transcript, "ab\ncd      e\n" + std::string(80, 'w') + "\nw\nx\ny");
 }
 
+TEST(ScreenTranscript, APromptPlacedBackOnItsLabelsRowGoesOnOnItsLine) {
+  TranscriptPlatform platform;
+  Screen screen(platform);
+  // The menu's way: the label ends with a new line, then the prompt is placed after it.
+  screen.locate(21, 35);
+  screen.print_string("Choix : ", PrintEnd::NewLine);
+  screen.locate(21, 43);
+  screen.output("? ");
+  screen.locate(23, 1);
+  screen.print_string("x", PrintEnd::NewLine);
+  EXPECT_EQ(platform.transcript, "\nChoix : ? \nx");
+  screen.present();  // a wait: the break owed since x's row was left is written
+  EXPECT_EQ(platform.transcript, "\nChoix : ? \nx\n");
+}
+
 TEST(ScreenTranscript, ScrollingBreaksTheLine) {
   TranscriptPlatform platform;
   Screen screen(platform);

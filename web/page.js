@@ -1,10 +1,19 @@
-// The pelimora page: runs the program in a Web Worker (worker.js, the core compiled to
-// WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
-// one per animation frame at most, asking for the next once the last is on the screen.
+import { kAlt, kCtrl, kShift, keyOfCharacter } from './keys.js';
+import { attachTyping } from './typing.js';
+import { buildKeyboard } from './onscreen_keyboard.js';
+import { fitPicture } from './fit.js';
+import { latestEachSecond } from './announce.js';
+import { startProgram } from './program.js';
 import { wireSessions } from './session.js';
-import { initialView, viewScale, views, wireViews } from './views.js';
+import { initialView, views, wireViews } from './views.js';
 
-// Where things are in the shared buffer; the worker reads this from the start message.
+// The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
+// through a buffer of words, and shows the frames it sends, one per animation frame at most,
+// asking for the next once the last is on the screen. The program runs in a Web Worker
+// (worker.js), blocking on a SharedArrayBuffer, where the page is cross-origin isolated; on the
+// main thread (main.js, built with Asyncify) anywhere else, and in pelimora.html.
+
+// Where things are in the buffer; the program's link reads this at the start.
 const layout = {
   signal: 0,        // bumped and notified on anything the page passes
   frameWanted: 1,   // 1 once the last frame is shown
@@ -18,19 +27,18 @@ const layout = {
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
 };
-const kShift = 1, kCtrl = 2, kAlt = 4;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
-const consoleArea = $('console');
+const typing = $('typing');  // the console's text area, which takes every key
 
 // What tests and the benchmark look at.
 const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now(), view: initialView() };
 window.pelimoraPage = state;
 
 let words = null;
-let worker = null;
+let core = null;  // the running program (see program.js)
 let frames = [];
 let drawScheduled = false;
 let audio = null;
@@ -43,7 +51,7 @@ function say(text) { $('status').textContent = text; }
 
 function signal() {
   Atomics.add(words, layout.signal, 1);
-  Atomics.notify(words, layout.signal);
+  if (core) core.signal();
 }
 
 function sendKey(pressed, code, text, modifiers) {
@@ -61,6 +69,14 @@ function sendKey(pressed, code, text, modifiers) {
 }
 
 function onKey(event, pressed) {
+  // F6 is the page's, never the program's: the way out of the console to the page's controls.
+  if (event.code === 'F6') {
+    if (pressed) {
+      event.preventDefault();
+      $('controls').querySelector('button').focus();
+    }
+    return;
+  }
   if (!event.code || state.phase !== 'running') return;
   // F12 is the page's own: the program never reads it.
   if (event.code === 'F12') {
@@ -78,11 +94,16 @@ function onKey(event, pressed) {
   sendKey(pressed, event.code, text, modifiers);
 }
 
-// A key the page's buttons stand for: pressed and let go.
-function tap(code, modifiers, text = 0) {
+// A key pressed and let go.
+function tap(code, text, modifiers) {
   sendKey(true, code, text, modifiers);
   sendKey(false, code, text, modifiers);
-  consoleArea.focus();
+}
+
+// A character that came as text: the key that types it.
+function typeCharacter(character) {
+  const { code, shift, text } = keyOfCharacter(character);
+  tap(code, text ? text.codePointAt(0) : 0, shift ? kShift : 0);
 }
 
 // The audio output is made at the first key (browsers allow sound only after one) and kept
@@ -115,20 +136,13 @@ async function beep() {
   tone.stop(audio.currentTime + 0.25);
 }
 
-// The largest whole factor at which the picture fits, in device pixels, so its pixels stay crisp.
-function fitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const full = document.fullscreenElement !== null;
-  const width = (full ? window.innerWidth : window.innerWidth - 16) * ratio;
-  const height = (full ? window.innerHeight : window.innerHeight - 200) * ratio;
-  const factor = viewScale(state.view, Math.min(width / canvas.width, height / canvas.height));
-  canvas.style.width = `${(canvas.width * factor) / ratio}px`;
-  canvas.style.height = `${(canvas.height * factor) / ratio}px`;
+function fit() {
+  fitPicture(canvas, document.querySelector('main'));
 }
 
 function ledsText(byte) {
   const lit = [7, 6, 5, 4, 3, 2, 1, 0].filter((bit) => (byte >> bit) & 1);
-  return lit.length ? `LEDs lit: ${lit.join(', ')}` : 'No LED lit';
+  return lit.length ? `LED allumées : ${lit.join(', ')}` : 'Aucune LED allumée';
 }
 
 // The screen's text, one element a row, so that a screen reader announces the rows that change
@@ -144,13 +158,26 @@ function mirrorScreen(text) {
   });
 }
 
+// A frame after a quiet spell is drawn in a task of its own; frames that follow each other
+// closely, once per animation frame. Each animation frame asked for costs the browser a frame of
+// its own, which for the menu's nine cursor blinks a second was a third of its CPU.
+const kFrameMs = 16;
+let drawnAt = -Infinity;
+function scheduleDraw() {
+  if (drawScheduled) return;
+  drawScheduled = true;
+  if (performance.now() - drawnAt >= kFrameMs) setTimeout(draw, 0);
+  else requestAnimationFrame(draw);
+}
+
 function draw() {
   drawScheduled = false;
+  drawnAt = performance.now();
   for (const frame of frames) {
     if (canvas.width !== frame.pictureWidth || canvas.height !== frame.pictureHeight) {
       canvas.width = frame.pictureWidth;
       canvas.height = frame.pictureHeight;
-      fitCanvas();
+      fit();
     }
     if (frame.pixels) {
       context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), frame.x, frame.y);
@@ -160,7 +187,7 @@ function draw() {
     if (frame.bells > 0) beep();
     if (frame.leds !== state.leds || state.frames === 0) {
       state.leds = frame.leds;
-      if ($('say-leds').checked) $('led-text').textContent = ledsText(frame.leds);
+      if ($('say-leds').checked) announceLeds(ledsText(frame.leds));
     }
     ++state.frames;
   }
@@ -190,8 +217,8 @@ function saveFile(name, text) {
 
 function onLedLog({ text, dropped, capacity }) {
   const lines = text.length ? text.split('\n').length - 1 : 0;
-  let report = `Saved ${lines} LED writes.`;
-  if (dropped > 0) report += ` ${dropped} older ones were dropped: the log keeps the latest ${capacity}.`;
+  let report = `${lines} écritures des LED enregistrées.`;
+  if (dropped > 0) report += ` ${dropped} plus anciennes ont été oubliées : le journal garde les ${capacity} dernières.`;
   $('log-status').textContent = report;
   saveFile('pelimora-led-log.txt', text);
 }
@@ -207,14 +234,11 @@ function onPrintJob(text) {
   setTimeout(() => { try { window.print(); } catch { /* no printing here: the file stays */ } }, 0);
 }
 
-function onWorkerMessage({ data }) {
+function onProgramMessage(data) {
   switch (data.type) {
     case 'frame':
       frames.push(data);
-      if (!drawScheduled) {
-        drawScheduled = true;
-        requestAnimationFrame(draw);
-      }
+      scheduleDraw();
       break;
     case 'clock':
       answerClock();
@@ -237,12 +261,15 @@ function onWorkerMessage({ data }) {
     case 'ended':
       sessions.ended();
       state.phase = 'ended';
+      setProgramControls(false);
       $('ended').hidden = false;
       $('start-again').focus();
       break;
     case 'failed':
       state.phase = 'failed';
-      say(`The program could not start: ${data.reason}`);
+      setProgramControls(false);
+      say(`Ce navigateur ne peut pas lancer pelimora : ${data.reason}. Rechargez la page ; si ` +
+          "l'erreur revient, ouvrez-la dans un navigateur récent (Firefox, Chromium, Edge ou Safari).");
       break;
   }
 }
@@ -256,90 +283,116 @@ function showView(view) {
 
 // A run: live, or the replay of a recording's text.
 function start(recording = null, fileName = null) {
-  words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
+  const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
+  state.build = window.crossOriginIsolated ? 'worker' : 'main-thread';
+  // Shared with a worker; a plain buffer for the main thread, read with Atomics all the same.
+  words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
   Atomics.store(words, layout.view, views.indexOf(state.view));
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
   $('ended').hidden = true;
-  worker = new Worker('worker.js');
-  worker.onmessage = onWorkerMessage;
-  worker.onerror = (event) => onWorkerMessage({ data: { type: 'failed', reason: event.message } });
   replayFile = fileName;
   sessions.starting(recording === null ? null : fileName);
+  setProgramControls(true);
   // A replay starts in real time; its buttons change the pace.
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf',
-                       recording, replaySpeed: 1 });
-  consoleArea.focus();
+  core = startProgram(words, layout, recording === null ? null : { recording, speed: 1 }, onProgramMessage);
+  typing.focus();
+}
+
+// The controls that act on the program work while it runs.
+function setProgramControls(enabled) {
+  typing.readOnly = !enabled;
+  for (const button of $('keyboard').querySelectorAll('button')) button.disabled = !enabled;
+}
+
+// Shows the on-screen keyboard, or hides it.
+function showKeyboard(shown) {
+  $('keyboard').hidden = !shown;
+  $('show-keyboard').setAttribute('aria-expanded', String(shown));
+  fit();
+}
+
+// A control used with a pointer leaves the focus where it was (in the console, so that typing
+// goes on there, and a touch device's keyboard does not open for it).
+function keepFocus(control) {
+  control.addEventListener('mousedown', (event) => event.preventDefault());
 }
 
 function wire() {
   sessions = wireSessions({
-    restart: (recording, fileName) => { worker.terminate(); start(recording, fileName); },
+    restart: (recording, fileName) => {
+      core.stop();
+      start(recording, fileName);
+    },
     tap, saveFile,
   });
   state.session = () => sessions.text();
-  nextView = wireViews(state.view, (view) => {
-    showView(view);
-    consoleArea.focus();
+  nextView = wireViews(state.view, showView);
+  attachTyping(typing, {
+    onKey,
+    onCharacter: typeCharacter,
+    onBackspace: () => tap('Backspace', 0, 0),
   });
-  consoleArea.addEventListener('keydown', (event) => onKey(event, true));
-  consoleArea.addEventListener('keyup', (event) => onKey(event, false));
-  consoleArea.addEventListener('pointerdown', () => consoleArea.focus());
-  $('pause').onclick = () => tap('Pause', 0);
-  $('echo').onclick = () => tap('PrintScreen', kCtrl);
-  $('break').onclick = () => tap('Pause', kCtrl);
-  $('legend').onclick = () => tap('KeyT', kCtrl, 't'.codePointAt(0));
+  // The device's keyboard opens only for a focus given in the tap itself.
+  $('console').addEventListener('click', () => typing.focus());
+  buildKeyboard($('keyboard'), (pressed, code, text, modifiers) =>
+    sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
+  for (const control of document.querySelectorAll('#controls button, #controls label, #replay button')) {
+    keepFocus(control);
+  }
+  $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
+  // The whole page goes full screen, so that its keyboard and controls come along.
   $('full-screen').onclick = async () => {
     try {
-      await $('machine').requestFullscreen();
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+        return;
+      }
+      await document.querySelector('main').requestFullscreen();
       // Chromium leaves Ctrl+T, Ctrl+W and the like to a page that holds the keyboard lock.
       if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
     } catch { /* full screen refused: the page goes on as it is */ }
-    consoleArea.focus();
   };
   $('save-log').onclick = () => {
     Atomics.store(words, layout.ledLogWanted, 1);
     signal();
-    // A run that has ended answers from the worker's own loop.
-    worker.postMessage({ type: 'serve' });
-    consoleArea.focus();
+    if (state.phase === 'ended') core.serve();
   };
   $('say-leds').onchange = () => {
     $('led-text').textContent = $('say-leds').checked ? ledsText(state.leds) : '';
-    consoleArea.focus();
   };
   $('start-again').onclick = () => {
-    worker.terminate();
+    if (newRelease) {
+      location.reload();
+      return;
+    }
+    core.stop();
     start();
   };
-  window.addEventListener('resize', fitCanvas);
-  document.addEventListener('fullscreenchange', fitCanvas);
+  (window.visualViewport || window).addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
 }
 
-// SharedArrayBuffer needs a cross-origin-isolated page: served with the isolation headers, or
-// through sw.js, which adds them.
-async function isolate() {
-  const tried = 'pelimora-isolation-tried';
-  if (!window.isSecureContext || !('serviceWorker' in navigator) || sessionStorage.getItem(tried)) {
-    say('This page needs cross-origin isolation: serve it with the headers ' +
-        'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
-        'or over https (or localhost) so that its service worker can add them.');
-    return;
-  }
-  sessionStorage.setItem(tried, '1');
-  say('Setting up the page…');
-  await navigator.serviceWorker.register('sw.js');
-  await navigator.serviceWorker.ready;
-  location.reload();
+// The service worker keeps the page's files for offline use and adds the isolation headers, so
+// that from the next visit on a secure host the program runs in its worker.
+// A new release that takes over while the page is open is loaded whole at the next start, so
+// that the page never runs with files of two releases.
+let newRelease = false;
+function registerServiceWorker() {
+  if (!window.isSecureContext || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  const hadController = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener('controllerchange', () => { newRelease = hadController; });
+  navigator.serviceWorker.register('sw.js').catch(() => { /* the page runs without it */ });
 }
 
-fitCanvas();
-if (!window.crossOriginIsolated) {
-  isolate();
-} else {
-  sessionStorage.removeItem('pelimora-isolation-tried');
-  wire();
-  start();
-}
+// The LED states for screen readers: at most one announcement a second, always the latest.
+const announceLeds = latestEachSecond((text) => {
+  if ($('say-leds').checked) $('led-text').textContent = text;
+});
+
+wire();
+showKeyboard(window.matchMedia('(pointer: coarse)').matches);
+start();
+registerServiceWorker();

@@ -1,12 +1,8 @@
-// The learner's session on the page: kept in memory as the worker records it, so that
+// The learner's session on the page: kept in memory as the program records it, so that
 // "Enregistrer la séance" saves it at any moment, the end included; and the replay of a recorded
 // session, opened from a file or dropped on the page, with its controls as buttons that send the
-// replay's keys (Space, Right arrow, +, -, Escape).
-
-const $ = (id) => document.getElementById(id);
-
-let lines = [];
-let replaying = false;
+// replay's keys (Space, Right arrow, +, -, Escape). Its state lives in wireSessions, as
+// pelimora.html puts the page's modules in one script.
 
 // pelimora-AAAA-MM-JJ-HHMM.txt, from the local time of the session's start.
 function sessionFileName(started) {
@@ -15,8 +11,11 @@ function sessionFileName(started) {
          `${two(started.getDate())}-${two(started.getHours())}${two(started.getMinutes())}.txt`;
 }
 
-// page: { restart(recording, fileName), tap(code, modifiers, text), saveFile(name, text) }.
+// page: { restart(recording, fileName), tap(code, text, modifiers), saveFile(name, text) }.
 export function wireSessions(page) {
+  const $ = (id) => document.getElementById(id);
+  let lines = [];
+  let replaying = false;
   let started = new Date();
   $('save-session').onclick = () => page.saveFile(sessionFileName(started), lines.join(''));
   const open = (file) => {
@@ -29,11 +28,11 @@ export function wireSessions(page) {
     event.preventDefault();
     open(event.dataTransfer.files[0]);
   });
-  $('replay-pause').onclick = () => page.tap('Space', 0, ' '.codePointAt(0));
-  $('replay-next').onclick = () => page.tap('ArrowRight', 0);
-  $('replay-faster').onclick = () => page.tap('NumpadAdd', 0, '+'.codePointAt(0));
-  $('replay-slower').onclick = () => page.tap('NumpadSubtract', 0, '-'.codePointAt(0));
-  $('replay-end').onclick = () => page.tap('Escape', 0, 27);
+  $('replay-pause').onclick = () => page.tap('Space', ' '.codePointAt(0), 0);
+  $('replay-next').onclick = () => page.tap('ArrowRight', 0, 0);
+  $('replay-faster').onclick = () => page.tap('NumpadAdd', '+'.codePointAt(0), 0);
+  $('replay-slower').onclick = () => page.tap('NumpadSubtract', '-'.codePointAt(0), 0);
+  $('replay-end').onclick = () => page.tap('Escape', 27, 0);
   return {
     // A run begins: a replay (of the named file) or a live session, recorded anew.
     starting(replayOf) {

@@ -1,4 +1,4 @@
-// The page's views of the picture, as the window has them: the console with its small LED board,
+// The page's views of the picture, as the window has them (each scaled as fit.js scales any): the console with its small LED board,
 // the console with a large board under it, or the large board alone for a class reading it
 // from the back of a room. Chosen by ?vue=console|both|board in the address, the three buttons
 // or F12 (which the program never reads); by default the one that suits the page's shape. The
@@ -38,10 +38,4 @@ export function wireViews(first, show) {
   }
   choose(first);
   return () => choose(views[(views.indexOf(current) + 1) % views.length]);
-}
-
-// The console view keeps whole factors, so that its pixels stay crisp; the large board's views
-// are as large as fits.
-export function viewScale(view, scale) {
-  return view === 'console' ? Math.max(1, Math.floor(scale)) : scale;
 }

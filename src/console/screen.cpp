@@ -188,6 +188,8 @@ void Screen::set_cursor_shape(CursorShape shape) {
 }
 
 void Screen::present() {
+  // What waits for a key has its text on the lines where it stands.
+  pay_owed_breaks();
   if (!changed_) return;
   changed_ = false;
   platform_.show(ScreenView{
@@ -202,6 +204,13 @@ void Screen::draw(std::uint8_t code) {
   if (state_.cursor_column == kWrapColumn) advance_line();
   state_.cells[static_cast<std::size_t>(state_.cursor_row - 1)]
               [static_cast<std::size_t>(state_.cursor_column - 1)] = Cell{code, state_.attribute};
+  if (state_.cursor_row != transcript_row_ || break_forced_) {
+    pay_owed_breaks();
+  } else {
+    // Back on its row before anything was drawn elsewhere (a prompt placed after its label's
+    // new line): the transcript's line goes on, as the row does on the screen.
+    owed_breaks_ = 0;
+  }
   ++state_.cursor_column;
   platform_.transcript_glyph(code);
   changed_ = true;
@@ -223,18 +232,29 @@ void Screen::scroll_up() {
   std::copy(cells.begin() + 1, cells.begin() + kLastScrollRow, cells.begin());
   blank_row(cells[kLastScrollRow - 1], state_.attribute);
   ++scroll_count_;
-  platform_.transcript_line_break();
+  // The same row number, and yet a new line.
+  ++owed_breaks_;
+  break_forced_ = true;
   changed_ = true;
 }
 
 void Screen::home() {
   // Going home always starts a fresh transcript line unless nothing moves.
-  if (state_.cursor_row == 1 && state_.cursor_column != 1) platform_.transcript_line_break();
+  if (state_.cursor_row == 1 && state_.cursor_column != 1) {
+    ++owed_breaks_;
+    break_forced_ = true;
+  }
   place_cursor(1, 1);
 }
 
+void Screen::pay_owed_breaks() {
+  for (; owed_breaks_ > 0; --owed_breaks_) platform_.transcript_line_break();
+  break_forced_ = false;
+  transcript_row_ = state_.cursor_row;
+}
+
 void Screen::place_cursor(int row, int column) {
-  if (row != state_.cursor_row) platform_.transcript_line_break();
+  if (row != state_.cursor_row) ++owed_breaks_;
   state_.cursor_row = static_cast<std::uint8_t>(row);
   state_.cursor_column = static_cast<std::uint8_t>(column);
   changed_ = true;

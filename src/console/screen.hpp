@@ -73,6 +73,8 @@ class Screen {
   void scroll_up();
   void home();
   void place_cursor(int row, int column);
+  // The line breaks that the transcript owes since its line's row was left.
+  void pay_owed_breaks();
   // Before an item: a new line when it does not fit in the rest of the row.
   void fit(std::size_t length);
   void finish_item(PrintEnd end);
@@ -88,6 +90,12 @@ class Screen {
   bool printer_held_ = false;
   bool changed_ = true;
   std::uint64_t scroll_count_ = 0;
+  // The transcript (the text of a redirected output) breaks its line when the text goes on
+  // from another row; a break stays owed until then, so that a cursor that leaves a row and
+  // comes back to it before drawing leaves the line whole.
+  int owed_breaks_ = 0;
+  bool break_forced_ = false;  // a scroll or a return home: a new line on the same row number
+  std::uint8_t transcript_row_ = 1;
 };
 
 // The text of a single-precision value: sign character (blank or "-"), then the digits.

@@ -42,6 +42,8 @@ TEST(EndToEnd, APipedScriptLightsItsLedsAndEndsAtTheEndOfItsInput) {
             0u)
       << run.output;
   EXPECT_NE(run.output.find("Module PELIMORA - port parallèle\n"), std::string::npos);
+  // The menu's prompt on the row of its label, as on the screen.
+  EXPECT_NE(run.output.find("\nChoix : ? 2\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(300 pour finir) ? 5\n"), std::string::npos);
   EXPECT_TRUE(run.output.ends_with("une touche pour continuer ...\n")) << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);

@@ -156,7 +156,9 @@ class TmuxTerminal {
 
  private:
   std::string tmux(const std::string& arguments) {
-    return output_of("tmux -S " + shell_word(socket_) + " " + arguments + " 2>&1");
+    // -u: the program writes UTF-8 whatever the locale, and tmux reads it so in any locale
+    // (without a UTF-8 one, it would turn every other byte into '_').
+    return output_of("tmux -u -S " + shell_word(socket_) + " " + arguments + " 2>&1");
   }
 
   std::string socket_;

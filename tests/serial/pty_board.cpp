@@ -27,6 +27,7 @@ void PtyBoard::start() {
   // opening is the program's, and resets the board.
   ::close(::open(pty_.path().c_str(), O_RDWR | O_NOCTTY));
   board_.on_sleep([this](std::int64_t ns) { pace(ns); });
+  board_.wake_every(1'000'000);
   board_.on_sample([this](std::uint8_t pins) {
     const std::lock_guard lock(mutex_);
     if (!said_hello_) return;

@@ -62,7 +62,7 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
     std::uint8_t sum = 0;
     for (const std::uint8_t byte : bytes) sum = static_cast<std::uint8_t>(sum + byte);
     if (bytes.size() != count + 5 || sum != 0) throw bad(line);
-    const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
+    const auto offset = static_cast<std::uint32_t>((bytes[1] << 8) | bytes[2]);
     const std::uint8_t* data = bytes.data() + 4;
     switch (bytes[3]) {
       case 0x00: {
@@ -171,6 +171,16 @@ void SimulatedBoard::after_reset() {
   delivering_ = false;
   next_start_ = 0;
   schedule_delivery();
+  if (wake_cycles_ != 0) avr_cycle_timer_register(avr_, wake_cycles_, &SimulatedBoard::wake, this);
+}
+
+void SimulatedBoard::wake_every(std::int64_t ns) {
+  wake_cycles_ = static_cast<std::uint64_t>(ns) * kFrequency / 1'000'000'000ull;
+  avr_cycle_timer_register(avr_, wake_cycles_, &SimulatedBoard::wake, this);
+}
+
+std::uint64_t SimulatedBoard::wake(avr_t*, std::uint64_t when, void* self) {
+  return when + static_cast<SimulatedBoard*>(self)->wake_cycles_;
 }
 
 void SimulatedBoard::clear_line() {

@@ -70,6 +70,9 @@ class SimulatedBoard {
   void clear_samples() { samples_.clear(); }
   // Simulated time since the board was made, across resets, in nanoseconds.
   std::int64_t now_ns() const;
+  // Bounds each sleep of the simulated CPU to `ns`: simavr skips a sleep's whole time at once,
+  // which a board paced to real time would otherwise have run ahead by (up to its blink).
+  void wake_every(std::int64_t ns);
   // Called before each sleep of the simulated CPU with the simulated time it will skip.
   void on_sleep(std::function<void(std::int64_t)> pace) { pace_ = std::move(pace); }
   // Called at each LED write, with the pins as they are then.
@@ -100,6 +103,7 @@ class SimulatedBoard {
   static void portd_written(avr_irq_t* irq, std::uint32_t value, void* self);
   static void sleep(avr_t* avr, std::uint64_t cycles);
   static void core_reset(avr_t* avr);
+  static std::uint64_t wake(avr_t* avr, std::uint64_t when, void* self);
   void schedule_delivery();
   // After a reset (the host's, or the watchdog's inside a step): the simulator has dropped its
   // timers, and may have started its cycle count again.
@@ -116,6 +120,7 @@ class SimulatedBoard {
   bool port_d_written_ = false;           // the last port write was PORTD's
   void (*core_reset_)(avr_t*) = nullptr;  // the simulator's own reset of the CPU's core
   bool reset_seen_ = false;               // a reset happened inside the last step
+  std::uint64_t wake_cycles_ = 0;         // 0: sleeps are not bounded
   std::deque<std::uint8_t> line_;
   bool delivering_ = false;
   std::uint64_t next_start_ = 0;  // the cycle from which the line is free for the next byte

@@ -11,14 +11,29 @@ export const pageDir = process.env.PELIMORA_PAGE_DIR ||
   new URL('../../build-web/page', import.meta.url).pathname;
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.json': 'application/manifest+json', '.png': 'image/png',
                 '.psf': 'application/octet-stream', '.copyright': 'text/plain' };
 
-// Serves the page's files; isolation: send COOP and COEP, as scripts/web does.
-export async function serve({ isolation = true } = {}) {
+// A host name that is not localhost, so that a page served under it over http is not a secure
+// context; the browsers that launch() starts resolve it to this machine.
+export const plainHost = 'pelimora.test';
+
+// The hosts that give each build of the program: a worker where the page is cross-origin
+// isolated, the main thread where it is not (plain http under a host name: no secure context,
+// so no service worker either). serving: serve()'s options.
+export const hosts = [
+  { name: 'served with the isolation headers', build: 'worker', serving: {} },
+  { name: 'served over plain http under a host name', build: 'main-thread',
+    serving: { isolation: false, host: plainHost } },
+];
+
+// Serves the page's files; isolation: send COOP and COEP, as scripts/web does; host: the name
+// in the page's address; missing: paths answered 404, as if the files were not there.
+export async function serve({ isolation = true, host = 'localhost', missing = [] } = {}) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
     const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(pageDir) || !existsSync(file)) {
+    if (!file.startsWith(pageDir) || !existsSync(file) || missing.includes(path)) {
       response.writeHead(404).end();
       return;
     }
@@ -30,7 +45,7 @@ export async function serve({ isolation = true } = {}) {
     response.writeHead(200, headers).end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://localhost:${server.address().port}/`, close: () => server.close() };
+  return { url: `http://${host}:${server.address().port}/`, close: () => server.close() };
 }
 
 function chromiumPath() {
@@ -49,7 +64,8 @@ export async function launch(options = {}) {
     timezoneId: 'UTC',
     viewport: { width: 1280, height: 800 },
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+           '--disable-component-update', '--disable-sync',
+           `--host-resolver-rules=MAP ${plainHost} 127.0.0.1`],
     ...options,
   });
   const page = context.pages()[0] || await context.newPage();

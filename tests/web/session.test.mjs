@@ -1,33 +1,55 @@
 // Sessions between the page and the terminal's program: a session recorded in the page replays
-// in the program with the same LED log, and one recorded in a terminal replays in the page.
+// in the program with the same LED log, and one recorded in a terminal replays in the page. On
+// both builds, and in pelimora.html opened as a file.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launch, savedLedLog, screenText, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
+import {
+  hosts, launch, pageDir, savedLedLog, serve, toMenu, typeLine, waitForScreen,
+} from './harness.mjs';
 
 const binary = process.env.PELIMORA_BINARY || '';
 const fixture = new URL('../platform/sessions/count-chaser-break', import.meta.url).pathname;
 
-describe('recorded sessions on the page', () => {
-  let server, browser, page, folder;
+// Each way to have the page: open() gives its address.
+const pages = [
+  ...hosts.map(({ name, serving }) => ({
+    name,
+    open: async () => {
+      const server = await serve(serving);
+      return { url: server.url, close: () => server.close() };
+    },
+  })),
+  {
+    name: 'as pelimora.html opened as a file',
+    open: async () => {
+      const folder = mkdtempSync(join(tmpdir(), 'pelimora-file-'));
+      copyFileSync(join(pageDir, 'pelimora.html'), join(folder, 'pelimora.html'));
+      return { url: `file://${folder}/pelimora.html`, close: () => rmSync(folder, { recursive: true, force: true }) };
+    },
+  },
+];
+
+for (const { name, open } of pages) describe(`recorded sessions on the page ${name}`, () => {
+  let site, browser, page, folder;
   before(async () => {
-    server = await serve();
+    site = await open();
     browser = await launch();
     page = browser.page;
     folder = mkdtempSync(join(tmpdir(), 'pelimora-session-'));
   });
   after(async () => {
     await browser.close();
-    server.close();
+    site.close();
     rmSync(folder, { recursive: true, force: true });
   });
 
   test('a session recorded in the page replays in the program with the same LED log',
        { skip: existsSync(binary) ? false : 'PELIMORA_BINARY names no native build' }, async () => {
-    await toMenu(page, server.url);
+    await toMenu(page, site.url);
     await typeLine(page, '3');
     await waitForScreen(page, 'N =');
     await typeLine(page, '2');
@@ -49,7 +71,7 @@ describe('recorded sessions on the page', () => {
   });
 
   test('a terminal session replays in the page, its controls as buttons', async () => {
-    await page.goto(server.url);
+    await page.goto(site.url);
     await waitForScreen(page, "Donnez l'adresse du port parallèle");
     await page.setInputFiles('#open-session', `${fixture}.txt`);
     await page.locator('#replay').waitFor({ state: 'visible' });
@@ -57,13 +79,14 @@ describe('recorded sessions on the page', () => {
     for (let i = 0; i < 7; ++i) await page.click('#replay-faster');
     await page.waitForFunction(
       () => document.getElementById('session-status').textContent === 'Fin de la séance enregistrée');
-    assert.match(await screenText(page), /Choix : \? 12\*Rupture\*/);
+    // The last screen may be drawn just after the end is told.
+    await waitForScreen(page, /Choix : \? 12\*Rupture\*/);
     const { text } = await savedLedLog(page);
     assert.equal(text, readFileSync(`${fixture}.leds`).toString());
   });
 
   test('a file that is not a recording is refused with its line and reason', async () => {
-    await page.goto(server.url);
+    await page.goto(site.url);
     await waitForScreen(page, "Donnez l'adresse du port parallèle");
     await page.setInputFiles('#open-session', { name: 'notes.txt', mimeType: 'text/plain',
                                                 buffer: Buffer.from('888\n1\n') });

@@ -17,9 +17,15 @@ std::int64_t ns_of(std::chrono::milliseconds time) {
 }
 
 std::string seconds(std::chrono::milliseconds time) {
+  // Appended in place: g++ 12 at -O3 takes the concatenations for overlapping copies.
   const auto ms = time.count();
-  return std::to_string(ms / 1000) + (ms % 1000 != 0 ? "." + std::to_string(ms % 1000 / 100) : "") +
-         " s";
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    text += '.';
+    text += std::to_string(ms % 1000 / 100);
+  }
+  text += " s";
+  return text;
 }
 
 int poll_timeout_ms(std::int64_t until_ns) {

@@ -13,8 +13,15 @@ char led_id(int led) {
 }
 constexpr char kBusId = '!' + kLeds;
 
+// Values are appended in place: g++ 12 at -O3 takes "literal" + std::to_string(...) for
+// overlapping copies.
 std::string bus_value(std::uint8_t byte) {
-  return "r" + std::to_string(byte) + " " + kBusId + "\n";
+  std::string text = "r";
+  text += std::to_string(byte);
+  text += ' ';
+  text += kBusId;
+  text += '\n';
+  return text;
 }
 
 }  // namespace
@@ -35,7 +42,10 @@ std::string VcdTrace::time_mark(std::int64_t tick) {
   // Times only grow in a dump; two writes at one tick share its mark.
   if (tick <= last_tick_) return {};
   last_tick_ = tick;
-  return "#" + std::to_string(tick) + "\n";
+  std::string text = "#";
+  text += std::to_string(tick);
+  text += '\n';
+  return text;
 }
 
 std::string VcdTrace::change(std::int64_t tick, std::uint8_t byte) {
