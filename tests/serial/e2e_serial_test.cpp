@@ -1,7 +1,8 @@
 // The program driving the simulated LED module through a pty, as it drives a USB board: the
 // functional test and the chaser at full speed reach the pins in order and end at the last
 // byte written, and a board unplugged mid-run leaves the program going on with the on-screen
-// board, on piped input and in a terminal.
+// board, on piped input and in a terminal, whose notice follows the board even while the program
+// waits for a key.
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,26 @@ TEST(SerialEndToEnd, InATerminalTheNoticeSaysWhatIsInUseWhileTheBoardIsGoneAndWh
   EXPECT_NE(terminal.text().find("LED output: serial " + name.path()), std::string::npos);
   terminal.keys("x");
   EXPECT_TRUE(terminal.wait_for_text("- 7 - FIN"));
+  EXPECT_TRUE(terminal.enter("7", "[exit 0]"));
+}
+
+// At the menu the program waits for a key and writes no LED byte: the notice still follows
+// the board, with no key typed.
+TEST(SerialEndToEnd, WhileTheProgramWaitsForAKeyTheNoticeFollowsTheBoardGoneAndBack) {
+  ByIdName name;
+  auto board = std::make_unique<PtyBoard>(PELIMORA_LED_FIRMWARE_ELF);
+  name.plug(*board);
+  e2e::TmuxTerminal terminal("--leds serial:" + name.path(), 120, 32);
+  ASSERT_TRUE(e2e::reach_menu(terminal));
+  const std::string in_use = "LED output: serial " + name.path();
+  ASSERT_TRUE(terminal.wait_for_text(in_use));
+  name.unplug(*board);
+  EXPECT_TRUE(terminal.wait_for_text("hung up (unplugged?)"));
+  board = std::make_unique<PtyBoard>(PELIMORA_LED_FIRMWARE_ELF);
+  name.plug(*board);
+  EXPECT_TRUE(terminal.wait_for(
+      [](const std::string& screen) { return screen.find("hung up") == std::string::npos; }));
+  EXPECT_NE(terminal.text().find(in_use), std::string::npos);
   EXPECT_TRUE(terminal.enter("7", "[exit 0]"));
 }
 

@@ -3,6 +3,7 @@
 // a USB LED module on a serial port.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +37,10 @@ class LedOutput {
   // The new description once a write has changed what is in use (auto choosing at its first
   // write), else nothing.
   virtual std::optional<std::string> take_new_description() { return std::nullopt; }
+  // An output whose description changes on its own, between writes (a USB module unplugged,
+  // then back), calls `changed` from its own thread at each change, so that a program waiting
+  // for a key takes the new description at once. Called once, before the first write.
+  virtual void on_description_changed(std::function<void()> /*changed*/) {}
 };
 
 // Opens the output that a --leds value names ("auto", "board", "ppdev[:DEVICE]", "ioport",

@@ -24,6 +24,7 @@ void SerialFallbackOutput::write(std::uint16_t port, std::uint8_t value) {
       throw NoDeviceAtPort(std::string(no_port.what()) + "; " + found.why_none);
     }
     serial_ = std::make_unique<SerialOutput>(std::move(found.board), std::move(replug_), timings_);
+    if (description_listener_) serial_->on_description_changed(std::move(description_listener_));
     description_changed_ = true;
     return serial_->write(port, value);
   }
@@ -44,6 +45,10 @@ std::string SerialFallbackOutput::description() const {
   // The parallel output's text starts with "auto: ".
   return "auto: listening for LED firmware on " + devices + " (" +
          parallel.substr(parallel.find(' ') + 1) + ")";
+}
+
+void SerialFallbackOutput::on_description_changed(std::function<void()> changed) {
+  description_listener_ = std::move(changed);
 }
 
 std::optional<std::string> SerialFallbackOutput::take_new_description() {

@@ -3,6 +3,7 @@
 // usable, else the USB LED module that the search found meanwhile, else the board alone. The
 // choice is made at the first write, which waits for the search if it is still running.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ class SerialFallbackOutput final : public LedOutput {
   void write(std::uint16_t port, std::uint8_t value) override;
   std::string description() const override;
   std::optional<std::string> take_new_description() override;
+  // Passed on to the board, once chosen.
+  void on_description_changed(std::function<void()> changed) override;
 
  private:
   std::unique_ptr<LedOutput> parallel_;
@@ -32,6 +35,7 @@ class SerialFallbackOutput final : public LedOutput {
   std::unique_ptr<SerialOutput> serial_;
   bool chosen_ = false;
   bool description_changed_ = false;
+  std::function<void()> description_listener_;
 };
 
 }  // namespace pelimora::leds

@@ -85,11 +85,18 @@ std::optional<std::string> SerialOutput::take_new_description() {
   return status_;
 }
 
+void SerialOutput::on_description_changed(std::function<void()> changed) {
+  const std::lock_guard lock(status_mutex_);
+  status_listener_ = std::move(changed);
+}
+
 void SerialOutput::set_status(std::string status) {
   const std::lock_guard lock(status_mutex_);
   if (status == status_) return;
   status_ = std::move(status);
   status_changed_ = true;
+  // Under the lock: the listener is not replaced while it runs.
+  if (status_listener_) status_listener_();
 }
 
 void SerialOutput::wake() {

@@ -46,6 +46,7 @@ class SerialOutput final : public LedOutput {
   void write(std::uint16_t port, std::uint8_t value) override;
   std::string description() const override;
   std::optional<std::string> take_new_description() override;
+  void on_description_changed(std::function<void()> changed) override;
 
  private:
   void run();
@@ -71,6 +72,7 @@ class SerialOutput final : public LedOutput {
   mutable std::mutex status_mutex_;
   std::string status_;  // what is in use, or why nothing is
   bool status_changed_ = false;
+  std::function<void()> status_listener_;
   std::string refusal_;  // once refused_
   std::thread thread_;
 };

@@ -26,6 +26,10 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
       led_vcd_(std::move(setup.led_vcd)),
       front_end_(make_front_end(HostServices{clock_, signals_, light_meter_, notices_})) {
   signals_.handle_job_control();
+  // Its waits wake for the output's own changes (a USB module unplugged, then back): the notice
+  // changes with the next frame even while the program waits for a key and writes no LED byte.
+  // The output goes before the signals' wake-up, so the thread that calls this never outlives it.
+  if (leds_) leds_->on_description_changed([this] { signals_.wake(); });
   // Everything is set up: only now may an existing log lose what it held.
   if (led_log_) led_log_->start();
   // Shown with the first frame. Without a board nobody asked: it is not written out.
@@ -94,6 +98,12 @@ void LinuxHost::serve() {
   check_signals();
   flush_led_log_when_due();
   take_printer_failures();
+  take_led_output_change();
+}
+
+void LinuxHost::take_led_output_change() {
+  if (!leds_) return;
+  if (auto now_in_use = leds_->take_new_description()) set_led_notice(*now_in_use);
 }
 
 void LinuxHost::check_signals() {
@@ -140,10 +150,6 @@ WaitOutcome LinuxHost::wait_event(std::optional<std::int64_t> deadline_ns) {
 
 void LinuxHost::show(const ScreenView& view) {
   serve();
-  // An output may change on its own (a USB module unplugged, then back).
-  if (leds_) {
-    if (auto now_in_use = leds_->take_new_description()) set_led_notice(*now_in_use);
-  }
   front_end_->show(view);
 }
 
@@ -166,7 +172,7 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
   if (leds_) {
     try {
       leds_->write(port, value);
-      if (auto now_in_use = leds_->take_new_description()) set_led_notice(*now_in_use);
+      take_led_output_change();
     } catch (const leds::NoDeviceAtPort& why) {
       leds_.reset();
       set_led_notice(std::string("the on-screen board (auto: ") + why.what() + ")");

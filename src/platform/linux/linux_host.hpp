@@ -79,8 +79,12 @@ class LinuxHost final : public Platform {
 
  private:
   // What every platform call serves first: the signals (a termination request unwinds the run
-  // from here), the LED log's lines that are due and the printer's failures.
+  // from here), the LED log's lines that are due, the printer's failures and the LED output's
+  // change of what is in use.
   void serve();
+  // The notice of the LED output, when what is in use changed (auto's choice at its first write,
+  // a USB module unplugged, then back).
+  void take_led_output_change();
   void check_signals();
   // A stop and a continuation of the process (job control), served between two platform calls.
   void serve_job_control();
