@@ -2,6 +2,8 @@
 // WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
 // one per animation frame at most, asking for the next once the last is on the screen.
 
+import { LedSerial } from './led_serial.js';
+
 // Where things are in the shared buffer; the worker reads this from the start message.
 const layout = {
   signal: 0,        // bumped and notified on anything the page passes
@@ -21,6 +23,8 @@ const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const consoleArea = $('console');
+const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
+                                  status: $('led-serial-status'), progress: $('led-install-progress') });
 
 // What tests and the benchmark look at.
 const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
@@ -198,6 +202,7 @@ function onPrintJob(text) {
 function onWorkerMessage({ data }) {
   switch (data.type) {
     case 'frame':
+      ledSerial.show(data.leds);
       frames.push(data);
       if (!drawScheduled) {
         drawScheduled = true;
@@ -285,6 +290,7 @@ async function isolate() {
     say('This page needs cross-origin isolation: serve it with the headers ' +
         'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
         'or over https (or localhost) so that its service worker can add them.');
+    ledSerial.start();
     return;
   }
   sessionStorage.setItem(tried, '1');
@@ -301,4 +307,5 @@ if (!window.crossOriginIsolated) {
   sessionStorage.removeItem('pelimora-isolation-tried');
   wire();
   start();
+  ledSerial.start();
 }
