@@ -59,11 +59,12 @@ std::chrono::nanoseconds PtyBoard::worst_lag() {
 
 void PtyBoard::start_after_reset() {
   board_.reset();
+  board_.clear_line();
   const std::lock_guard lock(mutex_);
   samples_.clear();
   said_hello_ = false;
   worst_lag_ = {};
-  started_ = Clock::now();
+  started_ = Clock::now() - std::chrono::nanoseconds(board_.now_ns());
 }
 
 // The simulated CPU sleeps until its next event: real time catches up with simulated time

@@ -56,7 +56,8 @@ class PtyBoard {
   bool unplug_ = false;
   std::chrono::nanoseconds worst_lag_{0};
   bool input_waiting_ = false;  // bytes came while the simulated CPU slept (simulation thread only)
-  std::chrono::steady_clock::time_point started_;  // real time of the board's last reset
+  std::chrono::steady_clock::time_point
+      started_;  // the real time of simulated time 0, as of the last reset
   std::thread thread_;
 };
 

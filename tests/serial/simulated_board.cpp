@@ -1,11 +1,16 @@
 #include "simulated_board.hpp"
 
+#include <avr_eeprom.h>
 #include <avr_ioport.h>
 #include <avr_uart.h>
+#include <avr_watchdog.h>
 #include <sim_avr.h>
 #include <sim_elf.h>
+#include <sim_regbit.h>
 #include <sim_time.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -13,10 +18,12 @@ namespace pelimora::serial_test {
 namespace {
 
 constexpr std::uint32_t kFrequency = 16'000'000;
-// 115200 baud, ten bits a byte (start, eight data bits, stop).
-constexpr std::uint64_t kByteNs = 10 * 1'000'000'000ull / 115'200;
 // ATmega328P data-space addresses of the port registers.
 constexpr std::uint16_t kDdrB = 0x24, kPortB = 0x25, kDdrD = 0x2A, kPortD = 0x2B;
+constexpr std::uint16_t kWdtcsr = 0x60;
+constexpr std::uint8_t kWatchdogPrescaler = 0x27;  // WDP3 (bit 5), WDP2..WDP0
+constexpr std::uint8_t kWatchdogOn = 0x48;         // WDIE, WDE
+constexpr std::uint8_t kOnBoardLedBit = 1u << 5;   // PB5, Arduino pin D13
 
 // simavr's sleep callback has no parameter for its caller: each simulated CPU finds its board.
 std::map<avr_t*, SimulatedBoard*>& boards() {
@@ -24,32 +31,121 @@ std::map<avr_t*, SimulatedBoard*>& boards() {
   return by_cpu;
 }
 
+std::uint32_t hex_value(const std::string& text, std::size_t at, std::size_t digits) {
+  return static_cast<std::uint32_t>(std::stoul(text.substr(at, digits), nullptr, 16));
+}
+
+// Copies an Intel HEX file into the flash (its data records, with segment and linear extended
+// addresses; start addresses are not the flash's); returns its lowest address.
+std::uint32_t load_hex(avr_t* avr, const std::string& path) {
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("cannot read the Intel HEX file " + path);
+  const auto bad = [&](int line) {
+    return std::runtime_error(path + ":" + std::to_string(line) + ": not an Intel HEX record");
+  };
+  std::uint32_t base = 0;
+  std::uint32_t lowest = avr->flashend + 1;
+  std::string record;
+  for (int line = 1; std::getline(file, record); ++line) {
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    if (record.empty()) continue;
+    if (record[0] != ':' || record.size() < 11 || record.size() % 2 == 0) throw bad(line);
+    std::vector<std::uint8_t> bytes;
+    try {
+      for (std::size_t at = 1; at < record.size(); at += 2)
+        bytes.push_back(static_cast<std::uint8_t>(hex_value(record, at, 2)));
+    } catch (const std::logic_error&) {
+      throw bad(line);
+    }
+    const std::size_t count = bytes[0];
+    std::uint8_t sum = 0;
+    for (const std::uint8_t byte : bytes) sum = static_cast<std::uint8_t>(sum + byte);
+    if (bytes.size() != count + 5 || sum != 0) throw bad(line);
+    const std::uint32_t offset = (bytes[1] << 8) | bytes[2];
+    const std::uint8_t* data = bytes.data() + 4;
+    switch (bytes[3]) {
+      case 0x00: {
+        // Bytes past the flash's end go nowhere, as in the chip (Debian's optiboot file has
+        // twenty at 0x8000).
+        const std::uint32_t at = base + offset;
+        const std::uint32_t size = avr->flashend + 1;
+        if (at >= size) break;
+        std::copy_n(data, std::min<std::size_t>(count, size - at), avr->flash + at);
+        lowest = std::min(lowest, at);
+        break;
+      }
+      case 0x01:
+        return lowest;
+      case 0x02:
+        base = static_cast<std::uint32_t>((data[0] << 8) | data[1]) << 4;
+        break;
+      case 0x04:
+        base = static_cast<std::uint32_t>((data[0] << 8) | data[1]) << 16;
+        break;
+      default:
+        break;
+    }
+  }
+  return lowest;
+}
+
 }  // namespace
 
-SimulatedBoard::SimulatedBoard(const std::string& elf_path) {
-  elf_firmware_t firmware{};
-  if (elf_read_firmware(elf_path.c_str(), &firmware) != 0)
-    throw std::runtime_error("cannot read the firmware " + elf_path);
-  firmware.frequency = kFrequency;
+SimulatedBoard::SimulatedBoard(std::uint32_t baud) {
   avr_ = avr_make_mcu_by_name("atmega328p");
   if (avr_ == nullptr) throw std::runtime_error("simavr has no atmega328p");
   avr_init(avr_);
+  avr_->frequency = kFrequency;
+  // Ten bits a byte: start, eight data bits, stop.
+  byte_cycles_ = 10ull * kFrequency / baud;
+}
+
+SimulatedBoard::SimulatedBoard(const std::string& elf_path) : SimulatedBoard(kFirmwareBaud) {
+  elf_firmware_t firmware{};
+  if (elf_read_firmware(elf_path.c_str(), &firmware) != 0) {
+    avr_terminate(avr_);
+    throw std::runtime_error("cannot read the firmware " + elf_path);
+  }
+  firmware.frequency = kFrequency;
   avr_load_firmware(avr_, &firmware);
   avr_->frequency = kFrequency;
+  connect();
+}
+
+SimulatedBoard::SimulatedBoard(const BoardFlash& flash) : SimulatedBoard(flash.baud) {
+  try {
+    const std::uint32_t boot = load_hex(avr_, flash.boot_loader_hex);
+    if (!flash.firmware_hex.empty()) load_hex(avr_, flash.firmware_hex);
+    // BOOTRST programmed: every reset starts the boot loader.
+    avr_->reset_pc = boot;
+  } catch (...) {
+    avr_terminate(avr_);
+    throw;
+  }
+  // Jumps anywhere in the flash are the board's own.
+  avr_->codeend = avr_->flashend;
+  avr_reset(avr_);
+  avr_regbit_set(avr_, avr_->reset_flags.porf);
+  connect();
+}
+
+void SimulatedBoard::connect() {
   boards()[avr_] = this;
   avr_->sleep = &SimulatedBoard::sleep;
-  byte_cycles_ = kByteNs * kFrequency / 1'000'000'000ull;
-
   // No console echo of the UART and no pauses when the firmware polls its status.
   std::uint32_t flags = 0;
   avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
   uart_input_ = avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
   avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
                           &SimulatedBoard::output_byte, this);
-  // Every write of PORTB, not only those that change it.
+  // Every write of the ports, not only those that change them.
   avr_irq_t* portb = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_REG_PORT);
   portb->flags &= static_cast<std::uint8_t>(~IRQ_FLAG_FILTERED);
   avr_irq_register_notify(portb, &SimulatedBoard::portb_written, this);
+  avr_irq_t* portd = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_REG_PORT);
+  portd->flags &= static_cast<std::uint8_t>(~IRQ_FLAG_FILTERED);
+  avr_irq_register_notify(portd, &SimulatedBoard::portd_written, this);
+  last_cycle_ = avr_->cycle;
 }
 
 SimulatedBoard::~SimulatedBoard() {
@@ -59,9 +155,22 @@ SimulatedBoard::~SimulatedBoard() {
 
 void SimulatedBoard::reset() {
   avr_reset(avr_);
-  line_.clear();
+  avr_regbit_set(avr_, avr_->reset_flags.extrf);
+  // The byte being received is lost with the UART's state.
+  if (delivering_ && !line_.empty()) line_.pop_front();
+  after_reset();
+}
+
+void SimulatedBoard::after_reset() {
+  if (avr_->cycle < last_cycle_) cycles_before_ += last_cycle_;
+  last_cycle_ = avr_->cycle;
   delivering_ = false;
   next_start_ = 0;
+  schedule_delivery();
+}
+
+void SimulatedBoard::clear_line() {
+  line_.clear();
   output_.clear();
 }
 
@@ -102,9 +211,16 @@ void SimulatedBoard::output_byte(avr_irq_t*, std::uint32_t value, void* self) {
 
 void SimulatedBoard::portb_written(avr_irq_t*, std::uint32_t value, void* self) {
   auto& board = *static_cast<SimulatedBoard*>(self);
-  const std::uint8_t sample = board.pins_with(static_cast<std::uint8_t>(value));
+  const auto port_b = static_cast<std::uint8_t>(value);
+  if (board.port_written_) board.port_written_(kPortB, port_b);
+  const std::uint8_t sample = board.pins_with(port_b);
   board.samples_.push_back(sample);
   if (board.sampled_) board.sampled_(sample);
+}
+
+void SimulatedBoard::portd_written(avr_irq_t*, std::uint32_t value, void* self) {
+  auto& board = *static_cast<SimulatedBoard*>(self);
+  if (board.port_written_) board.port_written_(kPortD, static_cast<std::uint8_t>(value));
 }
 
 void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
@@ -115,6 +231,15 @@ void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
 
 void SimulatedBoard::step() {
   avr_run(avr_);
+  // The watchdog's reset, inside the step, started the count again.
+  if (avr_->cycle < last_cycle_) after_reset();
+  last_cycle_ = avr_->cycle;
+  // simavr 1.6 keeps the watchdog's running period when only its prescaler changes, as the boot
+  // loaders' "reset in 16 ms" does: the period is started again at the new length.
+  const std::uint8_t control = avr_->data[kWdtcsr];
+  if (((control ^ watchdog_control_) & kWatchdogPrescaler) != 0 && (control & kWatchdogOn) != 0)
+    avr_ioctl(avr_, AVR_IOCTL_WATCHDOG_RESET, nullptr);
+  watchdog_control_ = control;
 }
 
 bool SimulatedBoard::run_until(const std::function<bool()>& done, std::int64_t most_ns) {
@@ -136,18 +261,46 @@ std::uint8_t SimulatedBoard::pins() const {
   return pins_with(avr_->data[kPortB]);
 }
 
+bool SimulatedBoard::on_board_led() const {
+  return (avr_->data[kPortB] & avr_->data[kDdrB] & kOnBoardLedBit) != 0;
+}
+
 std::uint8_t SimulatedBoard::pins_with(std::uint8_t port_b) const {
   const std::uint8_t d = avr_->data[kPortD] & avr_->data[kDdrD];
   const std::uint8_t b = port_b & avr_->data[kDdrB];
   return static_cast<std::uint8_t>((d >> 2) | ((b & 0x03) << 6));
 }
 
+std::uint64_t SimulatedBoard::cycles() const {
+  return cycles_before_ + avr_->cycle;
+}
+
 std::int64_t SimulatedBoard::now_ns() const {
-  return static_cast<std::int64_t>(avr_cycles_to_nsec(avr_, avr_->cycle));
+  return static_cast<std::int64_t>(avr_cycles_to_nsec(avr_, cycles()));
 }
 
 bool SimulatedBoard::crashed() const {
   return avr_->state == cpu_Crashed || avr_->state == cpu_Done;
+}
+
+std::vector<std::uint8_t> SimulatedBoard::flash() const {
+  return std::vector<std::uint8_t>(avr_->flash, avr_->flash + avr_->flashend + 1);
+}
+
+std::vector<std::uint8_t> SimulatedBoard::eeprom() const {
+  avr_eeprom_desc_t desc{};
+  desc.size = avr_->e2end + 1;
+  if (avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc) != 0 || desc.ee == nullptr)
+    throw std::runtime_error("simavr has no EEPROM for this board");
+  return std::vector<std::uint8_t>(desc.ee, desc.ee + desc.size);
+}
+
+std::uint32_t SimulatedBoard::reset_address() const {
+  return avr_->reset_pc;
+}
+
+std::uint32_t SimulatedBoard::pc() const {
+  return avr_->pc;
 }
 
 }  // namespace pelimora::serial_test

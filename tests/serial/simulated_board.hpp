@@ -1,6 +1,11 @@
 #pragma once
-// The LED module's firmware running in simavr: an ATmega328P at 16 MHz whose UART receives bytes
-// at the speed of a 115200-baud line, with the eight LED pins read back as a byte.
+// An Arduino Uno or Nano in simavr: an ATmega328P at 16 MHz whose UART receives bytes at the speed
+// of its serial line, with the eight LED pins (D2 to D9) and the on-board LED (D13) read back.
+//
+// A board is made either from the firmware's ELF file alone (it starts at address 0), or as a real
+// board is: its flash filled from Intel HEX files, a boot loader at the top and the firmware from
+// address 0, and the BOOTRST fuse set so that each reset starts the boot loader, which hands over
+// to the firmware as it does on the real board. The flash can be read back byte for byte.
 
 #include <cstdint>
 #include <deque>
@@ -13,16 +18,33 @@ struct avr_irq_t;
 
 namespace pelimora::serial_test {
 
+inline constexpr std::uint32_t kFirmwareBaud = 115'200;
+
+// The flash of a board as it leaves the shop, then the flasher.
+struct BoardFlash {
+  std::string boot_loader_hex;  // an Intel HEX file; the board starts at its lowest address
+  std::string firmware_hex;     // an Intel HEX file loaded from address 0; empty: none (erased)
+  std::uint32_t baud = kFirmwareBaud;  // the line's speed, which sets its byte time
+};
+
 class SimulatedBoard {
  public:
-  // Loads the firmware ELF file; the board starts at its reset. Throws std::runtime_error.
+  // Loads the firmware ELF file; the board starts at its reset, at address 0. Throws
+  // std::runtime_error.
   explicit SimulatedBoard(const std::string& elf_path);
+  // Fills the flash from the HEX files (erased bytes are 0xFF); the board starts in its boot
+  // loader as after power-on. Throws std::runtime_error naming a file that cannot be read.
+  explicit SimulatedBoard(const BoardFlash& flash);
   ~SimulatedBoard();
   SimulatedBoard(const SimulatedBoard&) = delete;
   SimulatedBoard& operator=(const SimulatedBoard&) = delete;
 
-  // The reset that the host's DTR gives: the firmware starts again, the line is emptied.
+  // An external reset (the reset button, the host's DTR pulse), allowed between any two steps:
+  // the CPU starts again at its reset vector with EXTRF in MCUSR, as the boot loaders look for;
+  // the byte on the line is lost and the bytes queued after it come on.
   void reset();
+  // Throws away the bytes queued on the line and what the board has sent.
+  void clear_line();
   // Bytes that the host sends; they reach the UART one byte time apart.
   void send(const std::string& bytes);
   // Runs one step of the simulation (an instruction, or a sleep until the next event).
@@ -33,34 +55,60 @@ class SimulatedBoard {
     run_until([] { return false; }, ns);
   }
 
-  // What the firmware has sent since the last call.
+  // What the board has sent since the last call.
   std::string take_output();
   bool has_output() const { return !output_.empty(); }
   // The levels of the eight LED pins (D2 to D9) as a byte, LED 0 in bit 0; an input pin reads 0.
   std::uint8_t pins() const;
+  // The level of the on-board LED's pin (D13, PB5); false when it is an input.
+  bool on_board_led() const;
   // The pins at each write of PORTB, the second register write of an LED write.
   const std::vector<std::uint8_t>& samples() const { return samples_; }
   void clear_samples() { samples_.clear(); }
-  // Simulated time since the start, in nanoseconds.
+  // Simulated time since the board was made, across resets, in nanoseconds.
   std::int64_t now_ns() const;
   // Called before each sleep of the simulated CPU with the simulated time it will skip.
   void on_sleep(std::function<void(std::int64_t)> pace) { pace_ = std::move(pace); }
   // Called at each write of PORTB, with the pins as they are then.
   void on_sample(std::function<void(std::uint8_t)> sampled) { sampled_ = std::move(sampled); }
+  // Called at each write of PORTD or PORTB with the register's address and its new value.
+  void on_port_write(std::function<void(std::uint16_t, std::uint8_t)> written) {
+    port_written_ = std::move(written);
+  }
   bool crashed() const;
 
+  // The whole flash (32 KiB), as a programmer would read it back.
+  std::vector<std::uint8_t> flash() const;
+  // The EEPROM (1 KiB); it keeps its bytes across resets, as the real one does.
+  std::vector<std::uint8_t> eeprom() const;
+  // Where each reset starts: the boot loader's first address, or 0 without one.
+  std::uint32_t reset_address() const;
+  // The CPU's program counter, as a byte address.
+  std::uint32_t pc() const;
+  // Simulated CPU cycles since the board was made.
+  std::uint64_t cycles() const;
+
  private:
+  explicit SimulatedBoard(std::uint32_t baud);
+  void connect();
   static std::uint64_t deliver(avr_t* avr, std::uint64_t when, void* self);
   static void output_byte(avr_irq_t* irq, std::uint32_t value, void* self);
   static void portb_written(avr_irq_t* irq, std::uint32_t value, void* self);
+  static void portd_written(avr_irq_t* irq, std::uint32_t value, void* self);
   static void sleep(avr_t* avr, std::uint64_t cycles);
   void schedule_delivery();
+  // After a reset (the host's, or the watchdog's inside a step): the simulator has dropped its
+  // timers and started its cycle count again.
+  void after_reset();
   // The pins with PORTB holding port_b (its write may not have reached the register yet).
   std::uint8_t pins_with(std::uint8_t port_b) const;
 
   avr_t* avr_ = nullptr;
   avr_irq_t* uart_input_ = nullptr;
   std::uint64_t byte_cycles_ = 0;
+  std::uint64_t cycles_before_ = 0;    // cycles run before the simulator's count last restarted
+  std::uint64_t last_cycle_ = 0;       // the simulator's count after the last step
+  std::uint8_t watchdog_control_ = 0;  // WDTCSR after the last step
   std::deque<std::uint8_t> line_;
   bool delivering_ = false;
   std::uint64_t next_start_ = 0;  // the cycle from which the line is free for the next byte
@@ -68,6 +116,7 @@ class SimulatedBoard {
   std::vector<std::uint8_t> samples_;
   std::function<void(std::int64_t)> pace_;
   std::function<void(std::uint8_t)> sampled_;
+  std::function<void(std::uint16_t, std::uint8_t)> port_written_;
 };
 
 }  // namespace pelimora::serial_test
