@@ -40,7 +40,7 @@ function chromiumPath() {
 }
 
 // A fresh profile each time: nothing carried over, no service worker left from another test.
-export async function launch(options = {}) {
+export async function launch({ args = [], ...options } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'pelimora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
@@ -49,7 +49,7 @@ export async function launch(options = {}) {
     timezoneId: 'UTC',
     viewport: { width: 1280, height: 800 },
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+           '--disable-component-update', '--disable-sync', ...args],
     ...options,
   });
   const page = context.pages()[0] || await context.newPage();

@@ -1,0 +1,149 @@
+// The page's handle on the serial protocols (serial.js, on the page's main thread, beside the
+// program's worker): the LED module's host side and the boot loader's client, the same C++
+// machines that the Linux program runs over a tty. Each is made with the number of a JavaScript
+// sink that carries its bytes to the port, then told the bytes that came and the time; after each
+// call the page asks for the next deadline and sets a timer for it. Times are the page's
+// performance.now(), in milliseconds.
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "led_firmware_hex.hpp"
+#include "platform/flash/intel_hex.hpp"
+#include "platform/flash/stk500_flasher.hpp"
+#include "platform/shared/byte_link.hpp"
+
+// clang-format off
+EM_JS(void, js_link_send, (int sink, const std::uint8_t* bytes, int size), {
+  Module.pelimoraLinkSend(sink, HEAPU8.slice(bytes, bytes + size));
+});
+// clang-format on
+
+namespace pelimora::web {
+namespace {
+
+std::int64_t ns_of(double ms) {
+  return std::llround(ms * 1e6);
+}
+
+class JsSink final : public ByteSink {
+ public:
+  explicit JsSink(int sink) : sink_(sink) {}
+  void send(std::span<const std::uint8_t> bytes) override {
+    js_link_send(sink_, bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+ private:
+  int sink_;
+};
+
+}  // namespace
+
+// A machine and the sink that it sends through.
+class PageMachine {
+ public:
+  explicit PageMachine(int sink) : sink_(sink) {}
+  virtual ~PageMachine() = default;
+  PageMachine(const PageMachine&) = delete;
+  PageMachine& operator=(const PageMachine&) = delete;
+  virtual LinkProtocol& protocol() = 0;
+
+ protected:
+  JsSink sink_;
+};
+
+class FlasherMachine final : public PageMachine {
+ public:
+  FlasherMachine(int sink, std::int64_t now_ns)
+      : PageMachine(sink),
+        flasher_(sink_, built_in_firmware(), now_ns, {},
+                 [this](const flash::FlashProgress& progress) { progress_ = progress; }) {}
+
+  LinkProtocol& protocol() override { return flasher_; }
+  const flash::Stk500Flasher& flasher() const { return flasher_; }
+  // The pages done in the stage that the flasher is in.
+  std::size_t pages_done() const {
+    return progress_.stage == flasher_.stage() ? progress_.pages_done : 0;
+  }
+
+ private:
+  static flash::FlashImage built_in_firmware();
+
+  flash::Stk500Flasher flasher_;
+  flash::FlashProgress progress_{flash::FlashStage::Syncing, 0, 0};
+};
+
+flash::FlashImage FlasherMachine::built_in_firmware() {
+  return flash::read_intel_hex(firmware::led_firmware_hex(), flash::kApplicationFlashBytes);
+}
+
+}  // namespace pelimora::web
+
+using pelimora::web::FlasherMachine;
+using pelimora::web::PageMachine;
+
+namespace {
+
+const FlasherMachine& flasher_of(PageMachine* machine) {
+  return *static_cast<FlasherMachine*>(machine);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void pelimora_link_received(PageMachine* machine, const std::uint8_t* bytes,
+                                                 int size, double now_ms) {
+  machine->protocol().received(std::span(bytes, static_cast<std::size_t>(size)),
+                               pelimora::web::ns_of(now_ms));
+}
+
+EMSCRIPTEN_KEEPALIVE void pelimora_link_advance(PageMachine* machine, double now_ms) {
+  machine->protocol().advance(pelimora::web::ns_of(now_ms));
+}
+
+// The next deadline in the page's milliseconds; -1: none, only bytes move the machine on.
+EMSCRIPTEN_KEEPALIVE double pelimora_link_next_deadline(PageMachine* machine) {
+  const auto deadline = machine->protocol().next_deadline_ns();
+  return deadline ? static_cast<double>(*deadline) / 1e6 : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE void pelimora_link_delete(PageMachine* machine) {
+  delete machine;
+}
+
+// Flashing the firmware built into this module; the board must be in its boot loader (reset).
+EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_flasher_new(int sink, double now_ms) {
+  return new FlasherMachine(sink, pelimora::web::ns_of(now_ms));
+}
+
+// The stage as pelimora::flash::FlashStage numbers it: Syncing 0 ... Done 5, Failed 6.
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_stage(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).flasher().stage());
+}
+
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages_done(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).pages_done());
+}
+
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).flasher().pages());
+}
+
+// As pelimora::flash::FlashFailure numbers it: None 0, NoAnswer 1, WrongBoard 2,
+// VerifyMismatch 3, LostSync 4.
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_failure(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).flasher().failure());
+}
+
+// The three signature bytes the board gave, first byte highest; -1 before it gave them.
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_signature(PageMachine* machine) {
+  const auto& signature = flasher_of(machine).flasher().signature();
+  if (!signature) return -1;
+  return (*signature)[0] << 16 | (*signature)[1] << 8 | (*signature)[2];
+}
+}
