@@ -34,9 +34,11 @@ const texts = {
             'Chrome ou Edge sur un ordinateur ou un Chromebook, ou utilisez pelimora sous Linux ; ' +
             'ici, la carte à l\'écran montre les LED.',
   opening: 'Connexion à la carte…',
-  connected: (version) => `LED branchées : la carte montre les LED (programme des LED ${version}).`,
+  connected: (version) => `LED branchées : la carte montre les LED (programme des LED version ${version}).`,
   noHello: 'La carte ne répond pas comme une carte des LED de pelimora : installez-lui le ' +
            'programme avec « Installer le programme des LED sur la carte ».',
+  oldFirmware: 'Cette carte a une autre version du programme des LED : installez celle de cette ' +
+               'page avec « Installer le programme des LED sur la carte ».',
   busy: 'Le port de la carte est pris par un autre onglet ou un autre programme : fermez-le, ' +
         'puis réessayez.',
   unplugged: 'La carte des LED est débranchée : rebranchez-la, elle sera reprise toute seule. ' +
@@ -192,9 +194,8 @@ class Machines {
         machine.wasm._pelimora_led_module_show(machine.handle, byte, performance.now());
         machine.step();
       },
-      ready: () => machine.wasm._pelimora_led_module_ready(machine.handle) !== 0,
-      answering: () => machine.wasm._pelimora_led_module_answering(machine.handle) !== 0,
-      firmware: () => machine.wasm._pelimora_led_module_firmware(machine.handle),
+      state: () => machine.wasm._pelimora_led_module_state(machine.handle),
+      firmware: () => machine.wasm.UTF8ToString(machine.wasm._pelimora_led_module_firmware(machine.handle)),
     });
     return machine;
   }
@@ -214,7 +215,8 @@ class Machines {
   }
 }
 
-// The stages and failures as serial_exports.cpp numbers them.
+// The states, stages and failures as serial_exports.cpp numbers them.
+const LedState = { AwaitingHello: 0, Ready: 1, Silent: 2, Refused: 3 };
 const Stage = { Syncing: 0, Checking: 1, Writing: 2, Verifying: 3, Leaving: 4, Done: 5, Failed: 6 };
 const Failure = { None: 0, NoAnswer: 1, WrongBoard: 2, VerifyMismatch: 3, LostSync: 4 };
 
@@ -302,13 +304,15 @@ export class LedSerial {
       const hello = new Promise((resolve) => { board.hello = resolve; });
       board.machine = this.#machines.ledModule(link, () => this.#changed(board));
       link.onLost = () => this.#lost(board);
-      const timer = setTimeout(() => board.hello(false), kHelloMs);
-      const said = await hello;
+      const timer = setTimeout(() => board.hello(LedState.AwaitingHello), kHelloMs);
+      const state = await hello;
       clearTimeout(timer);
-      if (!said) {
+      if (state !== LedState.Ready) {
         board.machine.end();
         await link.close();
-        if (this.#lostPort !== port) this.#say(quiet ? '' : texts.noHello);
+        if (this.#lostPort === port) return;  // the notice of the unplugged board stays
+        if (state === LedState.Refused) this.#say(texts.oldFirmware);
+        else this.#say(quiet ? '' : texts.noHello);
         return;
       }
       this.#board = board;
@@ -329,17 +333,17 @@ export class LedSerial {
     return texts.failed(error?.message || String(error));
   }
 
-  // The LED machine moved on: the hello that a board waits for, then whether it answers.
+  // The LED machine moved on: the hello that a board is waited for, then whether it answers.
   #changed(board) {
-    const { machine } = board;
+    const state = board.machine.state();
     if (this.#board !== board) {
-      if (machine.ready()) board.hello(true);
+      if (state === LedState.Ready || state === LedState.Refused) board.hello(state);
       return;
     }
-    const answering = machine.answering();
+    const answering = state !== LedState.Silent;
     if (answering === board.answering) return;
     board.answering = answering;
-    this.#say(answering ? texts.connected(machine.firmware()) : texts.silent);
+    this.#say(answering ? texts.connected(board.machine.firmware()) : texts.silent);
   }
 
   async #release() {
@@ -357,7 +361,7 @@ export class LedSerial {
     if (this.#board === board) {
       this.#release();
     } else {
-      board.hello(false);
+      board.hello(null);
     }
   }
 
@@ -389,6 +393,7 @@ export class LedSerial {
     } catch (error) {
       this.#say(this.#errorText(error));
     } finally {
+      progress.hidden = !installed;
       this.#setWorking(false);
     }
     if (installed) await this.#take(port, { quiet: false });

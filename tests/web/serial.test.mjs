@@ -142,4 +142,17 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     await numerationShows(5);
     await devices[0].waitForPins(5);
   });
+
+  test('a device whose boot loader never answers: a French message, nothing written, the page goes on', async () => {
+    // A CH340 with no board behind it.
+    await start(new SimulatedDevice({ silent: true, info: { usbVendorId: 0x1a86, usbProductId: 0x7523 } }));
+    await toMenu(page, server.url);
+    await page.click('#led-install');
+    await waitForStatus(page, /^La carte ne répond pas à son chargeur de démarrage : .* Rien n'a été écrit sur la carte\.$/, 30000);
+    // Both boot loaders' speeds were tried.
+    assert.deepEqual(devices[0].opens, [115200, 57600]);
+    assert.ok(await page.locator('#led-install').isEnabled());
+    await numerationShows(4);
+    await page.waitForFunction(() => window.pelimoraPage.leds === 4);
+  });
 });

@@ -15,8 +15,9 @@ const standIn = new URL('./serial_stand_in.js', import.meta.url).pathname;
 const kUno = { usbVendorId: 0x2341, usbProductId: 0x0043 };
 
 export class SimulatedDevice {
-  // erased: the board has its boot loader only, as one that has never been flashed.
-  constructor({ id = 'uno-1', info = kUno, erased = false } = {}) {
+  // erased: the board has its boot loader only, as one that has never been flashed; silent: a
+  // device that never answers (no board behind a USB serial chip).
+  constructor({ id = 'uno-1', info = kUno, erased = false, silent = false } = {}) {
     this.id = id;
     this.info = info;
     this.plugged = true;
@@ -29,6 +30,8 @@ export class SimulatedDevice {
     this.queue = [];
     this.pendingRead = null;
     this.flashWanted = null;
+    this.bridge = null;
+    if (silent) return;
     const args = [bootLoaderHex, ...(erased ? [] : [firmwareHex])];
     this.bridge = spawn(bridgePath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
     createInterface({ input: this.bridge.stdout }).on('line', (line) => this.#heard(line));
@@ -36,7 +39,7 @@ export class SimulatedDevice {
 
   get description() { return { id: this.id, info: this.info }; }
 
-  #tell(line) { this.bridge.stdin.write(`${line}\n`); }
+  #tell(line) { this.bridge?.stdin.write(`${line}\n`); }
 
   #heard(line) {
     const [what, value] = line.split(' ');
@@ -111,7 +114,7 @@ export class SimulatedDevice {
         if (args[0].dataTerminalReady !== undefined) this.#tell(`dtr ${args[0].dataTerminalReady ? 1 : 0}`);
         return true;
       case 'close':
-        this.#close();
+        this.close();
         return true;
       case 'forget':
         this.granted = false;
@@ -120,7 +123,8 @@ export class SimulatedDevice {
     throw new Error(`the serial stand-in asked for ${operation}`);
   }
 
-  #close() {
+  // The port closed, by the page or by the browser as the page goes.
+  close() {
     if (!this.open) return;
     this.open = false;
     this.#tell('dtr 0');
@@ -129,7 +133,7 @@ export class SimulatedDevice {
 
   unplug(page) {
     this.plugged = false;
-    this.#close();
+    this.close();
     this.#tell('unplug');
     return page.evaluate((device) => window.__pelimoraSerialEvent('disconnect', device), this.description);
   }
@@ -141,7 +145,7 @@ export class SimulatedDevice {
   }
 
   stop() {
-    this.bridge.stdin.end();
+    this.bridge?.stdin.end();
   }
 }
 
@@ -162,6 +166,12 @@ export async function installSerial(context, devices, picker) {
     return byId(args.shift()).serve(operation, args);
   });
   await context.addInitScript({ path: standIn });
+  // A page that goes (a reload, another address) has its ports closed, as the browser does.
+  const watch = (page) => page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) for (const device of devices) device.close();
+  });
+  context.pages().forEach(watch);
+  context.on('page', watch);
 }
 
 // The picker of a browser: the first plugged device that a filter matches.

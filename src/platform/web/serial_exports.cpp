@@ -16,6 +16,7 @@
 #include "platform/flash/intel_hex.hpp"
 #include "platform/flash/stk500_flasher.hpp"
 #include "platform/shared/byte_link.hpp"
+#include "platform/shared/led_module_link.hpp"
 
 // clang-format off
 EM_JS(void, js_link_send, (int sink, const std::uint8_t* bytes, int size), {
@@ -56,6 +57,25 @@ class PageMachine {
   JsSink sink_;
 };
 
+class LedModuleMachine final : public PageMachine {
+ public:
+  LedModuleMachine(int sink, std::int64_t now_ns)
+      : PageMachine(sink), link_(sink_, options(), now_ns) {}
+
+  LinkProtocol& protocol() override { return link_; }
+  leds::LedModuleLink& link() { return link_; }
+
+ private:
+  // The person picked the port: a board that did not reset on opening may be asked for its hello.
+  static leds::LedModuleLink::Options options() {
+    leds::LedModuleLink::Options options;
+    options.probe_before_hello = true;
+    return options;
+  }
+
+  leds::LedModuleLink link_;
+};
+
 class FlasherMachine final : public PageMachine {
  public:
   FlasherMachine(int sink, std::int64_t now_ns)
@@ -84,9 +104,14 @@ flash::FlashImage FlasherMachine::built_in_firmware() {
 }  // namespace pelimora::web
 
 using pelimora::web::FlasherMachine;
+using pelimora::web::LedModuleMachine;
 using pelimora::web::PageMachine;
 
 namespace {
+
+pelimora::leds::LedModuleLink& led_link_of(PageMachine* machine) {
+  return static_cast<LedModuleMachine*>(machine)->link();
+}
 
 const FlasherMachine& flasher_of(PageMachine* machine) {
   return *static_cast<FlasherMachine*>(machine);
@@ -114,6 +139,26 @@ EMSCRIPTEN_KEEPALIVE double pelimora_link_next_deadline(PageMachine* machine) {
 
 EMSCRIPTEN_KEEPALIVE void pelimora_link_delete(PageMachine* machine) {
   delete machine;
+}
+
+EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_led_module_new(int sink, double now_ms) {
+  return new LedModuleMachine(sink, pelimora::web::ns_of(now_ms));
+}
+
+// The LEDs that the board is to show.
+EMSCRIPTEN_KEEPALIVE void pelimora_led_module_show(PageMachine* machine, int value, double now_ms) {
+  led_link_of(machine).show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
+}
+
+// As LedModuleLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
+EMSCRIPTEN_KEEPALIVE int pelimora_led_module_state(PageMachine* machine) {
+  return static_cast<int>(led_link_of(machine).state());
+}
+
+// The firmware's version from its last hello (UTF-8); empty before one.
+EMSCRIPTEN_KEEPALIVE const char* pelimora_led_module_firmware(PageMachine* machine) {
+  const auto& hello = led_link_of(machine).hello();
+  return hello ? hello->firmware.c_str() : "";
 }
 
 // Flashing the firmware built into this module; the board must be in its boot loader (reset).
