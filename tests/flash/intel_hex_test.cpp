@@ -20,7 +20,8 @@ TEST(IntelHex, DataRecordsFillTheImageWithErasedBytesBetween) {
       ":02000800AABB91\n"
       ":00000001FF\n",
       0x8000);
-  EXPECT_EQ(image.bytes, (std::vector<std::uint8_t>{1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB}));
+  EXPECT_EQ(image.bytes,
+            (std::vector<std::uint8_t>{1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB}));
 }
 
 TEST(IntelHex, ExtendedAddressesLowercaseCarriageReturnsAndStartRecordsAreRead) {
@@ -73,21 +74,21 @@ TEST_P(IntelHexErrors, AreToldWithTheirLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntelHexErrors,
-    ::testing::Values(
-        BadHex{"BadChecksum", ":0400000001020304F2\n:02000800AABB92\n:00000001FF\n", 2,
-               "bad checksum"},
-        BadHex{"NoColon", "0400000001020304F2\n", 1, "does not start with ':'"},
-        BadHex{"NotHex", ":04000000010203G4F2\n", 1, "not a hex digit"},
-        BadHex{"OddDigits", ":0400000001020304F\n", 1, "odd number"},
-        BadHex{"CountTooLarge", ":0500000001020304F1\n", 1, "byte count"},
-        BadHex{"UnknownType", ":00000006FA\n", 1, "record type 06"},
-        BadHex{"PastTheFlash", ":0100000000FF\n\n:0277FF00AABB23\n:00000001FF\n", 3,
-               "the address 0x7800 is outside"},
-        BadHex{"GivenTwice", ":020000000102FB\n:0100010009F5\n:00000001FF\n", 2,
-               "0x0001 given twice"},
-        BadHex{"AfterTheEnd", ":00000001FF\n:0100000000FF\n", 2, "after the end record"},
-        BadHex{"NoEnd", ":0100000000FF\n", 1, "no end record"},
-        BadHex{"Empty", "", 1, "no end record"}),
+    ::testing::Values(BadHex{"BadChecksum", ":0400000001020304F2\n:02000800AABB92\n:00000001FF\n",
+                             2, "bad checksum"},
+                      BadHex{"NoColon", "0400000001020304F2\n", 1, "does not start with ':'"},
+                      BadHex{"NotHex", ":04000000010203G4F2\n", 1, "not a hex digit"},
+                      BadHex{"OddDigits", ":0400000001020304F\n", 1, "odd number"},
+                      BadHex{"CountTooLarge", ":0500000001020304F1\n", 1, "byte count"},
+                      BadHex{"UnknownType", ":00000006FA\n", 1, "record type 06"},
+                      BadHex{"PastTheFlash", ":0100000000FF\n\n:0277FF00AABB23\n:00000001FF\n", 3,
+                             "the address 0x7800 is outside"},
+                      BadHex{"GivenTwice", ":020000000102FB\n:0100010009F5\n:00000001FF\n", 2,
+                             "0x0001 given twice"},
+                      BadHex{"AfterTheEnd", ":00000001FF\n:0100000000FF\n", 2,
+                             "after the end record"},
+                      BadHex{"NoEnd", ":0100000000FF\n", 1, "no end record"},
+                      BadHex{"Empty", "", 1, "no end record"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -105,8 +105,9 @@ struct Line : ByteSink {
   // the host before a board byte.
   std::function<bool(std::size_t)> lose_from_host = [](std::size_t) { return false; };
   std::function<bool(std::size_t)> lose_from_board = [](std::size_t) { return false; };
-  std::function<std::vector<std::uint8_t>(std::size_t)> noise_before_board_byte =
-      [](std::size_t) { return std::vector<std::uint8_t>{}; };
+  std::function<std::vector<std::uint8_t>(std::size_t)> noise_before_board_byte = [](std::size_t) {
+    return std::vector<std::uint8_t>{};
+  };
 
   std::size_t host_bytes = 0;
   std::size_t board_bytes = 0;
@@ -179,10 +180,14 @@ TEST(Stk500Flasher, WritesVerifiesAndStartsTheProgramReportingEachPage) {
   EXPECT_EQ(board.pages_programmed, 4);
   EXPECT_TRUE(board.left_programming);
   using S = FlashStage;
-  EXPECT_EQ(progress, (std::vector<std::pair<FlashStage, std::size_t>>{
-                          {S::Writing, 1}, {S::Writing, 2}, {S::Writing, 3}, {S::Writing, 4},
-                          {S::Verifying, 1}, {S::Verifying, 2}, {S::Verifying, 3},
-                          {S::Verifying, 4}}));
+  EXPECT_EQ(progress, (std::vector<std::pair<FlashStage, std::size_t>>{{S::Writing, 1},
+                                                                       {S::Writing, 2},
+                                                                       {S::Writing, 3},
+                                                                       {S::Writing, 4},
+                                                                       {S::Verifying, 1},
+                                                                       {S::Verifying, 2},
+                                                                       {S::Verifying, 3},
+                                                                       {S::Verifying, 4}}));
   // Sync, its settling and a few milliseconds a page: well within a second.
   EXPECT_LT(line.now, 1000 * kMs);
   EXPECT_FALSE(flasher.next_deadline_ns());
@@ -214,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte of the second page's data (the boot loader then waits for one more).
         LineFault{"HostByteLostInAPage",
                   [](Line& line) {
-                    line.lose_from_host = [](std::size_t i) { return i == 2 + 2 + 2 + 4 + 133 + 4 + 60; };
+                    line.lose_from_host = [](std::size_t i) {
+                      return i == 2 + 2 + 2 + 4 + 133 + 4 + 60;
+                    };
                   }},
         // The end-of-packet byte of a page command: the boot loader answers "not in sync".
         LineFault{"EndOfPacketLost",
@@ -224,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes of answers, among them one in a page read back.
         LineFault{"BoardBytesLost",
                   [](Line& line) {
-                    line.lose_from_board = [](std::size_t i) { return i == 3 || i == 40 || i == 800; };
+                    line.lose_from_board = [](std::size_t i) {
+                      return i == 3 || i == 40 || i == 800;
+                    };
                   }},
         // The old program's hello still coming when the boot loader answers, and noise later.
         LineFault{"Garbage",
@@ -244,9 +253,10 @@ TEST(Stk500Flasher, NoBootLoaderIsNoAnswerWithinTheSyncLimit) {
   Stk500Flasher flasher(line, test_image(), 0);
   run(flasher, line);
   EXPECT_EQ(flasher.failure(), FlashFailure::NoAnswer);
-  EXPECT_EQ(line.now, Stk500Timings{}.sync_limit_ns);
+  const Stk500Timings timings;
+  EXPECT_EQ(line.now, timings.sync_limit_ns);
   // Sync requests, one every interval: nothing else went to a board that never answered.
-  EXPECT_EQ(line.host_bytes, 2u * 12);
+  EXPECT_EQ(line.host_bytes, 2u * timings.sync_limit_ns / timings.sync_interval_ns);
 }
 
 TEST(Stk500Flasher, ABoardThatStopsAnsweringIsLostSync) {

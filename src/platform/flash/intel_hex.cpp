@@ -87,7 +87,8 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
             image.bytes.resize(address + 1, 0xFF);
             given.resize(address + 1, false);
           }
-          if (given[address]) throw HexError(line, "the address " + hex_address(address) + " given twice");
+          if (given[address])
+            throw HexError(line, "the address " + hex_address(address) + " given twice");
           given[address] = true;
           image.bytes[address] = data[i];
         }
@@ -109,7 +110,8 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
         throw HexError(line, "an unknown record type " + hex_digits(type, 2));
     }
   }
-  if (!ended) throw HexError(std::max<std::size_t>(line, 1), "no end record: the file is cut short");
+  if (!ended)
+    throw HexError(std::max<std::size_t>(line, 1), "no end record: the file is cut short");
   return image;
 }
 

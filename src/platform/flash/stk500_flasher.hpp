@@ -33,7 +33,7 @@ struct Stk500Timings {
   // baud about 25 ms).
   std::int64_t answer_ns = 500'000'000;
   // No sync for this long: nobody is there, or the boot loader gave up.
-  std::int64_t sync_limit_ns = 3'000'000'000;
+  std::int64_t sync_limit_ns = 2'000'000'000;
   // Times a command is tried again after a lost or garbled answer, each after a new sync.
   int retries = 3;
 };

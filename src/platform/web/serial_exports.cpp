@@ -12,8 +12,8 @@
 #include <memory>
 #include <span>
 
-#include "led_firmware_hex.hpp"
 #include "platform/flash/intel_hex.hpp"
+#include "platform/flash/led_firmware.hpp"
 #include "platform/flash/stk500_flasher.hpp"
 #include "platform/shared/byte_link.hpp"
 #include "platform/shared/led_module_link.hpp"
@@ -98,7 +98,7 @@ class FlasherMachine final : public PageMachine {
 };
 
 flash::FlashImage FlasherMachine::built_in_firmware() {
-  return flash::read_intel_hex(firmware::led_firmware_hex(), flash::kApplicationFlashBytes);
+  return flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes);
 }
 
 }  // namespace pelimora::web

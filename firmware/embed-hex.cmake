@@ -1,0 +1,14 @@
+# Writes the firmware's Intel HEX file into a C++ source, for the programs that flash it.
+#   cmake -DHEX=FILE -DVERSION=N -DOUTPUT=FILE.cpp -P embed-hex.cmake
+file(READ ${HEX} text)
+file(WRITE ${OUTPUT}
+     "// Generated from ${HEX} by firmware/embed-hex.cmake.\n"
+     "#include \"platform/flash/led_firmware.hpp\"\n\n"
+     "namespace pelimora::flash {\n\n"
+     "std::string_view led_firmware_hex() {\n"
+     "  return R\"hex(${text})hex\";\n"
+     "}\n\n"
+     "int led_firmware_version() {\n"
+     "  return ${VERSION};\n"
+     "}\n\n"
+     "}  // namespace pelimora::flash\n")

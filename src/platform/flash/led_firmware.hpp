@@ -1,0 +1,14 @@
+#pragma once
+// The LED module's firmware, built into the programs that flash it (firmware/ generates the
+// definitions from the firmware's Intel HEX file), so that flashing needs no file.
+
+#include <string_view>
+
+namespace pelimora::flash {
+
+// The firmware as Intel HEX text.
+std::string_view led_firmware_hex();
+// Its version, which firmware/CMakeLists.txt sets.
+int led_firmware_version();
+
+}  // namespace pelimora::flash

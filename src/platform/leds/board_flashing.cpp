@@ -1,0 +1,280 @@
+#include "platform/leds/board_flashing.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/flash/stk500_flasher.hpp"
+#include "platform/leds/device_access.hpp"
+#include "platform/leds/device_holders.hpp"
+#include "platform/leds/led_output.hpp"
+#include "platform/leds/serial_protocol.hpp"
+#include "platform/linux/link_runner.hpp"
+
+namespace pelimora::leds {
+namespace {
+
+namespace lp = linux_platform;
+using flash::FlashFailure;
+using flash::FlashStage;
+
+constexpr std::int64_t kMs = 1'000'000;
+// The firmware's own speed, for its hello.
+constexpr int kFirmwareBaud = 115200;
+// A new firmware starts at once after optiboot; ATmegaBOOT lets it start once it has waited
+// about a second for another command.
+constexpr std::int64_t kHelloWaitNs = 5000 * kMs;
+
+std::string seconds(std::int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
+std::string busy_message(const std::string& path) {
+  const std::vector<DeviceHolder> holders = device_holders(path);
+  if (holders.empty()) {
+    return path + " is in use by another program (sudo fuser -v " + path +
+           " names it): close it, then flash again";
+  }
+  return path + " is in use by " + holders_text(holders) + ": close it, then flash again";
+}
+
+void pause_ms(int ms) {
+  timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+// The device, opened and locked so that no other program takes the boot loader's answers, and
+// put back as it was found.
+class FlashLine {
+ public:
+  explicit FlashLine(const std::string& path)
+      : path_(path), fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    if (fd_ < 0) {
+      const int error = errno;
+      if (error == ENOENT) {
+        throw SetupError("no " + path +
+                         ": is the board plugged in? (ls /dev/ttyACM* /dev/ttyUSB*)");
+      }
+      if (error == EBUSY) throw SetupError(busy_message(path));
+      throw SetupError(open_failure(path, error));
+    }
+    if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &found_modes_) != 0) {
+      ::close(fd_);
+      throw SetupError(path +
+                       " is not a serial port: name the board's device, such as /dev/ttyACM0");
+    }
+    // Anyone else with the device open would take bytes meant for the flasher.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !device_holders(path).empty()) {
+      ::close(fd_);
+      throw SetupError(busy_message(path));
+    }
+    ::ioctl(fd_, TIOCEXCL);
+  }
+  ~FlashLine() {
+    ::tcsetattr(fd_, TCSANOW, &found_modes_);
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
+  FlashLine(const FlashLine&) = delete;
+  FlashLine& operator=(const FlashLine&) = delete;
+
+  int fd() const { return fd_; }
+
+  void set_speed(int baud) {
+    termios modes = found_modes_;
+    ::cfmakeraw(&modes);
+    modes.c_cflag &= static_cast<tcflag_t>(~(CRTSCTS | CSTOPB | PARENB | CSIZE));
+    modes.c_cflag |= CS8 | CLOCAL | CREAD;
+    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    const speed_t speed = baud == 57600 ? B57600 : B115200;
+    if (::cfsetispeed(&modes, speed) != 0 || ::cfsetospeed(&modes, speed) != 0 ||
+        ::tcsetattr(fd_, TCSANOW, &modes) != 0) {
+      throw SetupError(path_ + " cannot be set to " + std::to_string(baud) +
+                       " baud: " + std::strerror(errno));
+    }
+  }
+
+  // DTR and RTS dropped, then raised: the edge resets an Uno or a Nano into its boot loader. A
+  // line without modem signals (a board without auto-reset) needs its reset button instead.
+  void reset_board() {
+    int signals = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd_, TIOCMBIC, &signals);
+    pause_ms(250);
+    ::ioctl(fd_, TIOCMBIS, &signals);
+    pause_ms(50);
+    // What the old firmware sent before the reset is no answer of the boot loader.
+    ::tcflush(fd_, TCIOFLUSH);
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  termios found_modes_{};
+};
+
+// Prints "Writing 5 pages: 1 2 3 4 5" and "Verifying 5 pages: ..." as the pages go.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream& out) : out_(out) {}
+  ~ProgressLine() { end(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void show(const flash::FlashProgress& progress) {
+    if (progress.stage != stage_) {
+      end();
+      stage_ = progress.stage;
+      out_ << (stage_ == FlashStage::Writing ? "Writing " : "Verifying ") << progress.pages_total
+           << " pages:";
+      open_ = true;
+    }
+    out_ << ' ' << progress.pages_done << std::flush;
+  }
+  void end() {
+    if (open_) out_ << std::endl;
+    open_ = false;
+  }
+
+ private:
+  std::ostream& out_;
+  FlashStage stage_ = FlashStage::Syncing;
+  bool open_ = false;
+};
+
+// Listens for the firmware's hello line; sends nothing.
+class HelloListener : public LinkProtocol {
+ public:
+  void received(std::span<const std::uint8_t> bytes, std::int64_t) override {
+    const auto replies =
+        reader_.feed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (replies.hello) version = replies.version;
+  }
+  void advance(std::int64_t) override {}
+  std::optional<std::int64_t> next_deadline_ns() const override { return std::nullopt; }
+
+  std::optional<int> version;
+
+ private:
+  SerialReplyReader reader_;
+};
+
+std::string signature_text(const flash::Signature& signature) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
+  return text;
+}
+
+std::string bauds_text(const std::vector<int>& bauds) {
+  std::string text;
+  for (std::size_t i = 0; i < bauds.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == bauds.size() ? " or " : ", ") + std::to_string(bauds[i]);
+  }
+  return text + " baud";
+}
+
+// One reset into the boot loader and one run of the flasher at one speed.
+enum class Attempt { Written, NoAnswer, LostSync };
+
+Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
+                 const lp::MonotonicClock& clock, const std::string& gave_up, std::ostream& out) {
+  out << "Resetting the board on " << request.device << " into its boot loader at " << baud
+      << " baud" << std::endl;
+  line.set_speed(baud);
+  line.reset_board();
+  lp::FdByteSink sink(line.fd());
+  ProgressLine progress(out);
+  flash::Stk500Flasher flasher(sink, request.image, clock.elapsed_ns(), {},
+                               [&](const flash::FlashProgress& p) { progress.show(p); });
+  const lp::LinkEnd end = lp::run_link(
+      line.fd(), sink, flasher, [&] { return flasher.finished(); }, clock, request.time_limit_ns);
+  progress.end();
+  if (end == lp::LinkEnd::DeadlinePassed) {
+    if (flasher.stage() == FlashStage::Syncing) return Attempt::NoAnswer;
+    throw SetupError(gave_up + " while the boot loader was still at work: flash again");
+  }
+  switch (flasher.failure()) {
+    case FlashFailure::None:
+      return Attempt::Written;
+    case FlashFailure::NoAnswer:
+      return Attempt::NoAnswer;
+    case FlashFailure::LostSync:
+      return Attempt::LostSync;
+    case FlashFailure::WrongBoard:
+      throw SetupError(request.device + " is a board whose chip has the signature " +
+                       signature_text(*flasher.signature()) + ", not an ATmega328P's (" +
+                       signature_text(flash::kAtmega328pSignature) +
+                       "): the firmware is for an Arduino Uno or Nano; nothing was written");
+    case FlashFailure::VerifyMismatch:
+      throw SetupError(request.device + ": the flash read back differs from the firmware at " +
+                       flash::hex_address(flasher.mismatch_address()) +
+                       ": flash again; if it fails at the same place, the board's flash is worn");
+  }
+  return Attempt::NoAnswer;
+}
+
+int await_hello(FlashLine& line, const FlashRequest& request, const lp::MonotonicClock& clock) {
+  line.set_speed(kFirmwareBaud);
+  lp::FdByteSink sink(line.fd());
+  HelloListener hello;
+  lp::run_link(
+      line.fd(), sink, hello, [&] { return hello.version.has_value(); }, clock,
+      std::min(request.time_limit_ns, clock.elapsed_ns() + kHelloWaitNs));
+  if (!hello.version || *hello.version < 0) {
+    throw SetupError("the firmware was written and verified on " + request.device +
+                     ", but it did not say hello: press the board's reset button, then try "
+                     "pelimora --leds serial:" +
+                     request.device);
+  }
+  return *hello.version;
+}
+
+}  // namespace
+
+int flash_board(const FlashRequest& request, std::ostream& out) {
+  const lp::MonotonicClock clock;
+  const std::string& path = request.device;
+  FlashLine line(path);
+  const std::string gave_up = "gave up after " + seconds(request.time_limit_ns) + " on " + path;
+  const auto out_of_time = [&] { return clock.elapsed_ns() >= request.time_limit_ns; };
+  try {
+    bool lost = false;
+    std::vector<int> tried;
+    for (const int baud : request.bauds) {
+      // A boot loader that stopped answering midway gets one more reset at the same speed.
+      for (int attempt = 0; attempt < 2 && !out_of_time(); ++attempt) {
+        if (attempt == 0) tried.push_back(baud);
+        const Attempt result = flash_at(baud, line, request, clock, gave_up, out);
+        if (result == Attempt::Written) return await_hello(line, request, clock);
+        if (result == Attempt::NoAnswer) break;
+        lost = true;
+      }
+    }
+    const std::string limit = out_of_time() ? " (" + gave_up + ")" : "";
+    if (lost) {
+      throw SetupError("the boot loader on " + path + " stopped answering while flashing" + limit +
+                       ": check the USB cable, then flash again");
+    }
+    throw SetupError("no boot loader answered on " + path + " at " + bauds_text(tried) + limit +
+                     ": is it an Arduino Uno or Nano (ATmega328P)? A board without auto-reset "
+                     "needs its reset button pressed just before flashing");
+  } catch (const lp::LinkError& error) {
+    throw SetupError(path + ": " + error.what() +
+                     " (was the board unplugged?): plug it in again, then flash again");
+  }
+}
+
+}  // namespace pelimora::leds
