@@ -7,7 +7,8 @@
 //
 // Lines in:  "bytes HEX" (the host sends), "dtr 0|1" (the host's DTR: a rise resets the board,
 //            as the capacitor between DTR and RESET does; opening a port raises it), "unplug",
-//            "plug" (the board loses power and gets it back), "flash" (asks for the flash).
+//            "plug" (the board loses power and gets it back), "hang", "go" (the CPU stops, its
+//            bytes in are lost, and it goes on where it was), "flash" (asks for the flash).
 // Lines out: "bytes HEX" (the board sends), "pins N" (the eight LED pins changed), "flash HEX".
 // It ends at the end of its input.
 
@@ -59,7 +60,7 @@ class Bridge {
 
   void run() {
     while (input_open_) {
-      if (!powered_) {
+      if (!powered_ || hung_) {
         wait_for_input(std::nullopt);
         take_input();
         continue;
@@ -118,7 +119,7 @@ class Bridge {
     std::istringstream words(line);
     std::string command, argument;
     words >> command >> argument;
-    if (command == "bytes" && powered_) {
+    if (command == "bytes" && powered_ && !hung_) {
       board_.send(bytes_of(argument));
     } else if (command == "dtr") {
       const bool dtr = argument == "1";
@@ -133,6 +134,11 @@ class Bridge {
       // Power comes back: a reset, and the simulated time goes on from the real time.
       powered_ = true;
       board_.reset();
+      start_ = Clock::now() - std::chrono::nanoseconds(board_.now_ns());
+    } else if (command == "hang") {
+      hung_ = true;
+    } else if (command == "go") {
+      hung_ = false;
       start_ = Clock::now() - std::chrono::nanoseconds(board_.now_ns());
     } else if (command == "flash") {
       const auto image = board_.flash();
@@ -158,6 +164,7 @@ class Bridge {
   bool input_open_ = true;
   bool input_waiting_ = false;
   bool powered_ = true;
+  bool hung_ = false;
   bool dtr_ = false;
   std::uint8_t pins_ = 0;
 };

@@ -92,6 +92,26 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     await devices[0].waitForPins(9);
   });
 
+  test('a board that stops answering mid-run holds nothing up, and is used again once it answers', async () => {
+    await start(new SimulatedDevice());
+    await toMenu(page, server.url);
+    await page.click('#led-connect');
+    await waitForStatus(page, /^LED branchées/);
+    await numerationShows(6);
+    await devices[0].waitForPins(6);
+    devices[0].hang();
+    await page.keyboard.press('Space');
+    await typeLine(page, '7');
+    await page.waitForFunction(() => window.pelimoraPage.leds === 7);
+    await waitForStatus(page, /^La carte des LED ne répond plus/);
+    await page.keyboard.press('Space');
+    await typeLine(page, '8');
+    await page.waitForFunction(() => window.pelimoraPage.leds === 8);
+    devices[0].resume();
+    await waitForStatus(page, /^LED branchées/);
+    await devices[0].waitForPins(8);
+  });
+
   test('a board allowed on an earlier visit is taken again at the next one, without asking', async () => {
     await start(new SimulatedDevice());
     await page.goto(server.url);

@@ -144,6 +144,10 @@ export class SimulatedDevice {
     return page.evaluate((device) => window.__pelimoraSerialEvent('connect', device), this.description);
   }
 
+  // The board's CPU stops (its port stays), then goes on.
+  hang() { this.#tell('hang'); }
+  resume() { this.#tell('go'); }
+
   stop() {
     this.bridge?.stdin.end();
   }
