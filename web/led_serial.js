@@ -230,7 +230,8 @@ export class LedSerial {
   #working = false;  // opening a port, waiting for a hello, or installing
   #lostPort = null;  // the board unplugged, to be taken back when it comes back
 
-  // elements: { connect, install, status, progress }; the buttons stay hidden without Web Serial.
+  // elements: { connect, install, status, progress, console }; the buttons stay hidden without
+  // Web Serial.
   constructor(elements) {
     this.#elements = elements;
   }
@@ -251,8 +252,9 @@ export class LedSerial {
     const { connect, install } = this.#elements;
     connect.hidden = false;
     install.hidden = false;
-    connect.onclick = () => this.#choose();
-    install.onclick = () => this.#install();
+    // The keys go back to the program once a button has done its work.
+    connect.onclick = () => this.#choose().finally(() => this.#elements.console.focus());
+    install.onclick = () => this.#install().finally(() => this.#elements.console.focus());
     navigator.serial.addEventListener('connect', (event) => this.#plugged(event.target));
     navigator.serial.addEventListener('disconnect', (event) => {
       if (this.#board?.port === event.target) this.#lost(this.#board);

@@ -24,7 +24,8 @@ const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const consoleArea = $('console');
 const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
-                                  status: $('led-serial-status'), progress: $('led-install-progress') });
+                                  status: $('led-serial-status'), progress: $('led-install-progress'),
+                                  console: consoleArea });
 
 // What tests and the benchmark look at.
 const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
