@@ -25,6 +25,7 @@ export class SimulatedDevice {
     this.open = false;
     this.busy = false;  // held by another program: opening it fails
     this.pins = 0;
+    this.pinChanges = 0;
     this.opens = [];    // the baud rate of each opening
     this.waiters = [];
     this.queue = [];
@@ -48,6 +49,7 @@ export class SimulatedDevice {
       this.#answerRead();
     } else if (what === 'pins') {
       this.pins = Number(value);
+      ++this.pinChanges;
       this.waiters = this.waiters.filter((waiter) => !waiter());
     } else if (what === 'flash' && this.flashWanted) {
       this.flashWanted(Buffer.from(value, 'hex'));
