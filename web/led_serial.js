@@ -377,6 +377,7 @@ export class LedSerial {
     if (this.#working) return;
     const port = this.#board?.port || await this.#ask();
     if (!port) return;
+    const hadBoard = Boolean(this.#board);
     await this.#release();
     this.#setWorking(true);
     const { progress } = this.#elements;
@@ -398,7 +399,14 @@ export class LedSerial {
       progress.hidden = !installed;
       this.#setWorking(false);
     }
-    if (installed) await this.#take(port, { quiet: false });
+    if (installed) {
+      await this.#take(port, { quiet: false });
+    } else if (hadBoard) {
+      // Nothing was written: the board that was in use is taken again, the failure still told.
+      const told = this.#elements.status.textContent;
+      await this.#take(port, { quiet: true });
+      if (this.#board) this.#say(told);
+    }
   }
 
   #failureText({ failure, signature }) {
