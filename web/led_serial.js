@@ -402,10 +402,11 @@ export class LedSerial {
     if (installed) {
       await this.#take(port, { quiet: false });
     } else if (hadBoard) {
-      // Nothing was written: the board that was in use is taken again, the failure still told.
+      // The board that was in use is taken again if its firmware still answers; the failure
+      // stays told.
       const told = this.#elements.status.textContent;
       await this.#take(port, { quiet: true });
-      if (this.#board) this.#say(told);
+      this.#say(told);
     }
   }
 
