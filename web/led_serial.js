@@ -30,6 +30,9 @@ export const portFilters = [
 const texts = {
   insecure: 'Les LED réelles demandent la page en https (ou sur localhost) : ouvrez-la ainsi ' +
             'dans Chrome ou Edge ; ici, la carte à l\'écran montre les LED.',
+  fromFile: 'Les LED réelles ne marchent pas dans une page ouverte depuis le disque : ouvrez ' +
+            'la page à son adresse https (ou sur localhost) dans Chrome ou Edge ; ici, la carte à ' +
+            'l\'écran montre les LED.',
   noSerial: 'Ce navigateur ne parle pas aux cartes USB (Web Serial) : ouvrez la page dans ' +
             'Chrome ou Edge sur un ordinateur ou un Chromebook, ou utilisez pelimora sous Linux ; ' +
             'ici, la carte à l\'écran montre les LED.',
@@ -61,9 +64,10 @@ const texts = {
   failed: (reason) => `La carte n'a pas pu être utilisée : ${reason}`,
 };
 
-// Why this page cannot reach a serial port, or null when it can. A page opened as a file is told
-// by the page itself, as none of its modules runs there.
+// Why this page cannot reach a serial port, or null when it can.
 export function webSerialAbsence() {
+  // pelimora.html from disk carries no serial.js, which a browser would not load from disk.
+  if (location.protocol === 'file:') return texts.fromFile;
   if (!window.isSecureContext) return texts.insecure;
   if (!('serial' in navigator)) return texts.noSerial;
   return null;
@@ -230,8 +234,7 @@ export class LedSerial {
   #working = false;  // opening a port, waiting for a hello, or installing
   #lostPort = null;  // the board unplugged, to be taken back when it comes back
 
-  // elements: { connect, install, status, progress, console }; the buttons stay hidden without
-  // Web Serial.
+  // elements: { connect, install, status, progress }; the buttons stay hidden without Web Serial.
   constructor(elements) {
     this.#elements = elements;
   }
@@ -252,9 +255,8 @@ export class LedSerial {
     const { connect, install } = this.#elements;
     connect.hidden = false;
     install.hidden = false;
-    // The keys go back to the program once a button has done its work.
-    connect.onclick = () => this.#choose().finally(() => this.#elements.console.focus());
-    install.onclick = () => this.#install().finally(() => this.#elements.console.focus());
+    connect.onclick = () => this.#choose();
+    install.onclick = () => this.#install();
     navigator.serial.addEventListener('connect', (event) => this.#plugged(event.target));
     navigator.serial.addEventListener('disconnect', (event) => {
       if (this.#board?.port === event.target) this.#lost(this.#board);

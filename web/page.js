@@ -1,10 +1,17 @@
-// The pelimora page: runs the program in a Web Worker (worker.js, the core compiled to
-// WebAssembly), passes it the keys through a SharedArrayBuffer, and shows the frames it sends,
-// one per animation frame at most, asking for the next once the last is on the screen.
-
+import { kAlt, kCtrl, kShift, keyOfCharacter } from './keys.js';
+import { attachTyping } from './typing.js';
+import { buildKeyboard } from './onscreen_keyboard.js';
+import { fitPicture } from './fit.js';
+import { latestEachSecond } from './announce.js';
 import { LedSerial } from './led_serial.js';
 
-// Where things are in the shared buffer; the worker reads this from the start message.
+// The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
+// through a buffer of words, and shows the frames it sends, one per animation frame at most,
+// asking for the next once the last is on the screen. The program runs in a Web Worker
+// (worker.js), blocking on a SharedArrayBuffer, where the page is cross-origin isolated; on the
+// main thread (main.js, built with Asyncify) anywhere else, and in pelimora.html.
+
+// Where things are in the buffer; the program's link reads this at the start.
 const layout = {
   signal: 0,        // bumped and notified on anything the page passes
   frameWanted: 1,   // 1 once the last frame is shown
@@ -17,22 +24,21 @@ const layout = {
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
 };
-const kShift = 1, kCtrl = 2, kAlt = 4;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
-const consoleArea = $('console');
+const typing = $('typing');  // the console's text area, which takes every key
+// The USB LED module over Web Serial: it follows the LEDs of the frames.
 const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
-                                  status: $('led-serial-status'), progress: $('led-install-progress'),
-                                  console: consoleArea });
+                                  status: $('led-serial-status'), progress: $('led-install-progress') });
 
 // What tests and the benchmark look at.
 const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
 window.pelimoraPage = state;
 
 let words = null;
-let worker = null;
+let core = null;  // the running program: signal(), serve(), stop()
 let frames = [];
 let drawScheduled = false;
 let audio = null;
@@ -42,7 +48,7 @@ function say(text) { $('status').textContent = text; }
 
 function signal() {
   Atomics.add(words, layout.signal, 1);
-  Atomics.notify(words, layout.signal);
+  core.signal();
 }
 
 function sendKey(pressed, code, text, modifiers) {
@@ -60,6 +66,14 @@ function sendKey(pressed, code, text, modifiers) {
 }
 
 function onKey(event, pressed) {
+  // F6 is the page's, never the program's: the way out of the console to the page's controls.
+  if (event.code === 'F6') {
+    if (pressed) {
+      event.preventDefault();
+      $('controls').querySelector('button').focus();
+    }
+    return;
+  }
   if (!event.code || state.phase !== 'running') return;
   // Full screen and the developer tools stay the browser's.
   if (event.code !== 'F11' && event.code !== 'F12') event.preventDefault();
@@ -71,11 +85,12 @@ function onKey(event, pressed) {
   sendKey(pressed, event.code, text, modifiers);
 }
 
-// A key the page's buttons stand for: pressed and let go.
-function tap(code, modifiers, text = 0) {
-  sendKey(true, code, text, modifiers);
-  sendKey(false, code, text, modifiers);
-  consoleArea.focus();
+// A character that came as text: the key that types it, pressed and let go.
+function typeCharacter(character) {
+  const { code, shift, text } = keyOfCharacter(character);
+  const codePoint = text ? text.codePointAt(0) : 0;
+  sendKey(true, code, codePoint, shift ? kShift : 0);
+  sendKey(false, code, codePoint, shift ? kShift : 0);
 }
 
 // The audio output is made at the first key (browsers allow sound only after one) and kept
@@ -108,20 +123,13 @@ async function beep() {
   tone.stop(audio.currentTime + 0.25);
 }
 
-// The largest whole factor at which the picture fits, in device pixels, so its pixels stay crisp.
-function fitCanvas() {
-  const ratio = window.devicePixelRatio || 1;
-  const full = document.fullscreenElement !== null;
-  const width = (full ? window.innerWidth : window.innerWidth - 16) * ratio;
-  const height = (full ? window.innerHeight : window.innerHeight - 200) * ratio;
-  const factor = Math.max(1, Math.floor(Math.min(width / canvas.width, height / canvas.height)));
-  canvas.style.width = `${(canvas.width * factor) / ratio}px`;
-  canvas.style.height = `${(canvas.height * factor) / ratio}px`;
+function fit() {
+  fitPicture(canvas, document.querySelector('main'));
 }
 
 function ledsText(byte) {
   const lit = [7, 6, 5, 4, 3, 2, 1, 0].filter((bit) => (byte >> bit) & 1);
-  return lit.length ? `LEDs lit: ${lit.join(', ')}` : 'No LED lit';
+  return lit.length ? `LED allumées : ${lit.join(', ')}` : 'Aucune LED allumée';
 }
 
 // The screen's text, one element a row, so that a screen reader announces the rows that change
@@ -143,7 +151,7 @@ function draw() {
     if (canvas.width !== frame.pictureWidth || canvas.height !== frame.pictureHeight) {
       canvas.width = frame.pictureWidth;
       canvas.height = frame.pictureHeight;
-      fitCanvas();
+      fit();
     }
     if (frame.pixels) {
       context.putImageData(new ImageData(frame.pixels, frame.width, frame.height), frame.x, frame.y);
@@ -153,7 +161,7 @@ function draw() {
     if (frame.bells > 0) beep();
     if (frame.leds !== state.leds || state.frames === 0) {
       state.leds = frame.leds;
-      if ($('say-leds').checked) $('led-text').textContent = ledsText(frame.leds);
+      if ($('say-leds').checked) announceLeds(ledsText(frame.leds));
     }
     ++state.frames;
   }
@@ -183,8 +191,8 @@ function saveFile(name, text) {
 
 function onLedLog({ text, dropped, capacity }) {
   const lines = text.length ? text.split('\n').length - 1 : 0;
-  let report = `Saved ${lines} LED writes.`;
-  if (dropped > 0) report += ` ${dropped} older ones were dropped: the log keeps the latest ${capacity}.`;
+  let report = `${lines} écritures des LED enregistrées.`;
+  if (dropped > 0) report += ` ${dropped} plus anciennes ont été oubliées : le journal garde les ${capacity} dernières.`;
   $('log-status').textContent = report;
   saveFile('pelimora-led-log.txt', text);
 }
@@ -200,7 +208,7 @@ function onPrintJob(text) {
   setTimeout(() => { try { window.print(); } catch { /* no printing here: the file stays */ } }, 0);
 }
 
-function onWorkerMessage({ data }) {
+function onCoreMessage({ data }) {
   switch (data.type) {
     case 'frame':
       ledSerial.show(data.leds);
@@ -224,89 +232,175 @@ function onWorkerMessage({ data }) {
       break;
     case 'ended':
       state.phase = 'ended';
+      setProgramControls(false);
       $('ended').hidden = false;
       $('start-again').focus();
       break;
     case 'failed':
       state.phase = 'failed';
-      say(`The program could not start: ${data.reason}`);
+      setProgramControls(false);
+      say(`Ce navigateur ne peut pas lancer pelimora : ${data.reason}. Rechargez la page ; si ` +
+          "l'erreur revient, ouvrez-la dans un navigateur récent (Firefox, Chromium, Edge ou Safari).");
       break;
   }
 }
 
+// The program in a Web Worker, blocking in Atomics.wait on the shared words.
+function workerCore() {
+  const worker = new Worker('worker.js');
+  worker.onmessage = onCoreMessage;
+  worker.onerror = (event) => {
+    event.preventDefault();
+    onCoreMessage({ data: { type: 'failed', reason: `worker.js ne se charge pas (${event.message})` } });
+  };
+  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
+  return {
+    signal: () => Atomics.notify(words, layout.signal),
+    // A run that has ended answers from the worker's own loop.
+    serve: () => worker.postMessage({ type: 'serve' }),
+    stop: () => worker.terminate(),
+  };
+}
+
+// pelimora.html carries the main-thread build and the font; the served page loads them.
+function mainThreadBuild() {
+  if (window.pelimoraMainThread) return Promise.resolve(window.pelimoraMainThread);
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'main.js';
+    script.onload = () => resolve(window.pelimoraMainThread);
+    script.onerror = () => reject(new Error('le fichier main.js ne se charge pas'));
+    document.head.append(script);
+  });
+}
+
+async function fontBytes() {
+  const url = document.documentElement.dataset.font || 'default8x16.psf';
+  const response = await fetch(url).catch(() => null);
+  if (!response || !response.ok) throw new Error('la police de la console ne se charge pas');
+  return response.arrayBuffer();
+}
+
+// The program on the page's own thread, giving the browser its turn at each wait.
+function mainThreadCore() {
+  const message = (data) => onCoreMessage({ data });
+  let program = null, run = 0, stopped = false;
+  Promise.all([mainThreadBuild().then((build) => build({})), fontBytes()])
+    .then(([module, font]) => {
+      if (stopped) return null;
+      program = module;
+      return program.pelimoraStart({ words, layout, font, onMessage: (data) => !stopped && message(data) });
+    })
+    .then((ended) => {
+      if (ended === null || stopped) return;
+      run = ended;
+      message({ type: 'ended' });
+    })
+    .catch((error) => !stopped && message({ type: 'failed', reason: String(error.message || error) }));
+  return {
+    signal: () => program && program.pelimoraSignal(),
+    serve: () => run && program.pelimoraServe(run),
+    // A stopped program stays asleep: nothing wakes it, and what it would say is not heard.
+    stop: () => { stopped = true; },
+  };
+}
+
 function start() {
-  words = new Int32Array(new SharedArrayBuffer((layout.keyRing + layout.keySlots * layout.keyWords) * 4));
+  const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
+  state.build = window.crossOriginIsolated ? 'worker' : 'main-thread';
+  words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
   $('ended').hidden = true;
-  worker = new Worker('worker.js');
-  worker.onmessage = onWorkerMessage;
-  worker.onerror = (event) => onWorkerMessage({ data: { type: 'failed', reason: event.message } });
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
-  consoleArea.focus();
+  setProgramControls(true);
+  core = window.crossOriginIsolated ? workerCore() : mainThreadCore();
+  typing.focus();
+}
+
+// The controls that act on the program work while it runs.
+function setProgramControls(enabled) {
+  typing.readOnly = !enabled;
+  for (const button of $('keyboard').querySelectorAll('button')) button.disabled = !enabled;
+}
+
+// Shows the on-screen keyboard, or hides it.
+function showKeyboard(shown) {
+  $('keyboard').hidden = !shown;
+  $('show-keyboard').setAttribute('aria-expanded', String(shown));
+  fit();
+}
+
+// A control used with a pointer leaves the focus where it was (in the console, so that typing
+// goes on there, and a touch device's keyboard does not open for it).
+function keepFocus(control) {
+  control.addEventListener('mousedown', (event) => event.preventDefault());
 }
 
 function wire() {
-  consoleArea.addEventListener('keydown', (event) => onKey(event, true));
-  consoleArea.addEventListener('keyup', (event) => onKey(event, false));
-  consoleArea.addEventListener('pointerdown', () => consoleArea.focus());
-  $('pause').onclick = () => tap('Pause', 0);
-  $('echo').onclick = () => tap('PrintScreen', kCtrl);
-  $('break').onclick = () => tap('Pause', kCtrl);
-  $('legend').onclick = () => tap('KeyT', kCtrl, 't'.codePointAt(0));
+  attachTyping(typing, {
+    onKey,
+    onCharacter: typeCharacter,
+    onBackspace: () => {
+      sendKey(true, 'Backspace', 0, 0);
+      sendKey(false, 'Backspace', 0, 0);
+    },
+  });
+  // The device's keyboard opens only for a focus given in the tap itself.
+  $('console').addEventListener('click', () => typing.focus());
+  buildKeyboard($('keyboard'), (pressed, code, text, modifiers) =>
+    sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
+  for (const control of document.querySelectorAll('#controls button, #controls label, #led-serial button')) {
+    keepFocus(control);
+  }
+  $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
   $('full-screen').onclick = async () => {
     try {
       await $('machine').requestFullscreen();
       // Chromium leaves Ctrl+T, Ctrl+W and the like to a page that holds the keyboard lock.
       if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
     } catch { /* full screen refused: the page goes on as it is */ }
-    consoleArea.focus();
   };
   $('save-log').onclick = () => {
     Atomics.store(words, layout.ledLogWanted, 1);
     signal();
-    // A run that has ended answers from the worker's own loop.
-    worker.postMessage({ type: 'serve' });
-    consoleArea.focus();
+    if (state.phase === 'ended') core.serve();
   };
   $('say-leds').onchange = () => {
     $('led-text').textContent = $('say-leds').checked ? ledsText(state.leds) : '';
-    consoleArea.focus();
   };
   $('start-again').onclick = () => {
-    worker.terminate();
+    if (newRelease) {
+      location.reload();
+      return;
+    }
+    core.stop();
     start();
   };
-  window.addEventListener('resize', fitCanvas);
-  document.addEventListener('fullscreenchange', fitCanvas);
+  (window.visualViewport || window).addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
 }
 
-// SharedArrayBuffer needs a cross-origin-isolated page: served with the isolation headers, or
-// through sw.js, which adds them.
-async function isolate() {
-  const tried = 'pelimora-isolation-tried';
-  if (!window.isSecureContext || !('serviceWorker' in navigator) || sessionStorage.getItem(tried)) {
-    say('This page needs cross-origin isolation: serve it with the headers ' +
-        'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp, ' +
-        'or over https (or localhost) so that its service worker can add them.');
-    ledSerial.start();
-    return;
-  }
-  sessionStorage.setItem(tried, '1');
-  say('Setting up the page…');
-  await navigator.serviceWorker.register('sw.js');
-  await navigator.serviceWorker.ready;
-  location.reload();
+// The service worker keeps the page's files for offline use and adds the isolation headers, so
+// that from the next visit on a secure host the program runs in its worker.
+// A new release that takes over while the page is open is loaded whole at the next start, so
+// that the page never runs with files of two releases.
+let newRelease = false;
+function registerServiceWorker() {
+  if (!window.isSecureContext || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+  const hadController = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener('controllerchange', () => { newRelease = hadController; });
+  navigator.serviceWorker.register('sw.js').catch(() => { /* the page runs without it */ });
 }
 
-fitCanvas();
-if (!window.crossOriginIsolated) {
-  isolate();
-} else {
-  sessionStorage.removeItem('pelimora-isolation-tried');
-  wire();
-  start();
-  ledSerial.start();
-}
+// The LED states for screen readers: at most one announcement a second, always the latest.
+const announceLeds = latestEachSecond((text) => {
+  if ($('say-leds').checked) $('led-text').textContent = text;
+});
+
+wire();
+showKeyboard(window.matchMedia('(pointer: coarse)').matches);
+start();
+registerServiceWorker();
+ledSerial.start();

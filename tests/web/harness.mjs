@@ -11,10 +11,16 @@ export const pageDir = process.env.PELIMORA_PAGE_DIR ||
   new URL('../../build-web/page', import.meta.url).pathname;
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.json': 'application/manifest+json', '.png': 'image/png',
                 '.psf': 'application/octet-stream', '.copyright': 'text/plain' };
 
-// Serves the page's files; isolation: send COOP and COEP, as scripts/web does.
-export async function serve({ isolation = true } = {}) {
+// A host name that is not localhost, so that a page served under it over http is not a secure
+// context; the browsers that launch() starts resolve it to this machine.
+export const plainHost = 'pelimora.test';
+
+// Serves the page's files; isolation: send COOP and COEP, as scripts/web does; host: the name
+// in the page's address.
+export async function serve({ isolation = true, host = 'localhost' } = {}) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
     const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
@@ -30,7 +36,7 @@ export async function serve({ isolation = true } = {}) {
     response.writeHead(200, headers).end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://localhost:${server.address().port}/`, close: () => server.close() };
+  return { url: `http://${host}:${server.address().port}/`, close: () => server.close() };
 }
 
 function chromiumPath() {
@@ -40,7 +46,7 @@ function chromiumPath() {
 }
 
 // A fresh profile each time: nothing carried over, no service worker left from another test.
-export async function launch({ args = [], ...options } = {}) {
+export async function launch(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'pelimora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
@@ -49,7 +55,8 @@ export async function launch({ args = [], ...options } = {}) {
     timezoneId: 'UTC',
     viewport: { width: 1280, height: 800 },
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', ...args],
+           '--disable-component-update', '--disable-sync',
+           `--host-resolver-rules=MAP ${plainHost} 127.0.0.1`],
     ...options,
   });
   const page = context.pages()[0] || await context.newPage();

@@ -1,20 +1,30 @@
 // The page in headless Chromium with real key events: the program as a learner meets it.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  glyphRows, launch, pageDir, savedLedLog, screenText, serve, startChaser, toMenu, typeLine,
+  glyphRows, launch, pageDir, plainHost, savedLedLog, screenText, serve, startChaser, toMenu, typeLine,
   waitForLeds, waitForScreen,
 } from './harness.mjs';
 
 const palette = { 0: [0, 0, 0], 7: [0xAA, 0xAA, 0xAA], 11: [0x55, 0xFF, 0xFF], 14: [0xFF, 0xFF, 0x55] };
 const kCellWidth = 9, kCellHeight = 16;
 
-describe('the page served with the isolation headers', () => {
+// Every behaviour on both builds of the program: in a worker where the page is cross-origin
+// isolated, on the main thread where it is not (plain http under a host name: no secure
+// context, so no service worker either).
+const hosts = [
+  { name: 'served with the isolation headers', build: 'worker', serving: {} },
+  { name: 'served over plain http under a host name', build: 'main-thread',
+    serving: { isolation: false, host: plainHost } },
+];
+
+for (const { name, build, serving } of hosts) describe(`the page ${name}`, () => {
   let server, browser, page;
   before(async () => {
-    server = await serve();
+    server = await serve(serving);
     browser = await launch();
     page = browser.page;
   });
@@ -26,6 +36,7 @@ describe('the page served with the isolation headers', () => {
   test('the start-up question in the font and colours of the VGA', async () => {
     await page.goto(server.url);
     await waitForScreen(page, "Donnez l'adresse du port parallèle de l'ordinateur (en décimal)");
+    assert.equal(await page.evaluate(() => window.pelimoraPage.build), build);
     assert.match(await screenText(page), /^888 sur la plupart des ordinateurs, 956 pour IBM & Goupil$/m);
     const font = readFileSync(`${pageDir}/default8x16.psf`);
     // Each cell against its glyph: foreground where the font has a pixel, background elsewhere,
@@ -50,7 +61,7 @@ describe('the page served with the isolation headers', () => {
     assert.equal(await cellMatches(2, 1, '8', 14), 'ok', 'the addresses in yellow');
     assert.equal(await cellMatches(2, 5, 's', 11), 'ok', 'the text between them in cyan');
     // The README's picture of the page (doc/web.png is a copy), beside the built page.
-    await page.screenshot({ path: join(pageDir, '..', 'web.png') });
+    if (build === 'worker') await page.screenshot({ path: join(pageDir, '..', 'web.png') });
   });
 
   test('a menu round trip: the functional test lights every LED for one second', async () => {
@@ -64,7 +75,7 @@ describe('the page served with the isolation headers', () => {
     // A second counted in the PC clock's ticks: 17 or 18 of them.
     const lit = writes[1][0] - writes[0][0];
     assert.ok(lit >= 0.93 && lit < 1.1, `lit for ${lit} s`);
-    assert.match(await page.locator('#log-status').textContent(), /^Saved 2 LED writes\.$/);
+    assert.match(await page.locator('#log-status').textContent(), /^2 écritures des LED enregistrées\.$/);
   });
 
   test('the chaser at delay 0 runs while the page answers, and a key stops it', async () => {
@@ -96,10 +107,10 @@ describe('the page served with the isolation headers', () => {
     do {
       await page.waitForTimeout(500);
       log = await savedLedLog(page);
-    } while (!/dropped/.test(await page.locator('#log-status').textContent()));
+    } while (!/oubliées/.test(await page.locator('#log-status').textContent()));
     assert.equal(log.writes.length, 1048576);
     assert.match(await page.locator('#log-status').textContent(),
-      /^Saved 1048576 LED writes\. \d+ older ones were dropped: the log keeps the latest 1048576\.$/);
+      /^1048576 écritures des LED enregistrées\. \d+ plus anciennes ont été oubliées : le journal garde les 1048576 dernières\.$/);
     // Still in order, one lit LED after the other.
     const [, before] = log.writes.at(-2), [, last] = log.writes.at(-1);
     assert.equal(last, before === 128 ? 1 : before * 2);
@@ -166,6 +177,12 @@ describe('the page served with the isolation headers', () => {
     await typeLine(page, '7');
     await page.locator('#start-again').waitFor({ state: 'visible' });
     assert.equal(await page.evaluate(() => window.pelimoraPage.phase), 'ended');
+    // What acts on the program is disabled, and the focus is on the way to start again.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'start-again');
+    assert.deepEqual(await page.evaluate(() => ({
+      typing: document.getElementById('typing').readOnly,
+      keys: [...document.querySelectorAll('#keyboard button')].every((button) => button.disabled),
+    })), { typing: true, keys: true });
     const { writes } = await savedLedLog(page);
     assert.deepEqual(writes, []);
   });
@@ -204,36 +221,57 @@ describe('the page served with the isolation headers', () => {
   test('the buttons send their keys and give the focus back to the console', async () => {
     await toMenu(page, server.url);
     const legend = await page.evaluate(() => document.getElementById('screen-text').children[24].textContent);
-    await page.click('#legend');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'console');
+    await page.click('#show-keyboard');
+    await page.getByRole('button', { name: 'Ctrl+T', exact: true }).click();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     // Ctrl+T shows or hides the function keys' legend on row 25.
     await page.waitForFunction((before) => document.getElementById('screen-text').children[24].textContent !== before, legend);
     await page.click('#say-leds');
-    assert.equal(await page.locator('#led-text').textContent(), 'No LED lit');
+    assert.equal(await page.locator('#led-text').textContent(), 'Aucune LED allumée');
     await typeLine(page, '1');
-    await page.waitForFunction(() => document.getElementById('led-text').textContent === 'LEDs lit: 7, 6, 5, 4, 3, 2, 1, 0');
+    await page.waitForFunction(() => document.getElementById('led-text').textContent === 'LED allumées : 7, 6, 5, 4, 3, 2, 1, 0');
   });
 });
 
 describe('the page on a host without the isolation headers', () => {
-  test('its service worker adds them, and the program runs', async () => {
+  test('it runs on the main thread at once; its service worker makes the next visit isolated', async () => {
     const server = await serve({ isolation: false });
     const browser = await launch();
     try {
       await browser.page.goto(server.url);
-      await waitForScreen(browser.page, "Donnez l'adresse du port parallèle", 20000);
-      assert.equal(await browser.page.evaluate(() => window.crossOriginIsolated), true);
+      await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
+      assert.equal(await browser.page.evaluate(() => window.pelimoraPage.build), 'main-thread');
+      await browser.page.evaluate(() => navigator.serviceWorker.ready);
+      await browser.page.reload();
+      await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
+      assert.equal(await browser.page.evaluate(() => window.pelimoraPage.build), 'worker');
     } finally {
       await browser.close();
       server.close();
     }
   });
 
-  test('opened as a file, the page says it must be served', async () => {
+  test('pelimora.html alone in a folder, opened as a file, runs the program', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'pelimora-file-'));
+    copyFileSync(join(pageDir, 'pelimora.html'), join(folder, 'pelimora.html'));
+    const browser = await launch();
+    try {
+      await toMenu(browser.page, `file://${folder}/pelimora.html`);
+      await typeLine(browser.page, '1');
+      await waitForLeds(browser.page, 255);
+      await waitForLeds(browser.page, 0);
+    } finally {
+      await browser.close();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('index.html opened as a file goes on to pelimora.html beside it', async () => {
     const browser = await launch();
     try {
       await browser.page.goto(`file://${pageDir}/index.html`);
-      await browser.page.waitForFunction(() => /must be served/.test(document.getElementById('status').textContent));
+      await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
+      assert.match(browser.page.url(), /\/pelimora\.html$/);
     } finally {
       await browser.close();
     }

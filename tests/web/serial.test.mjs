@@ -3,7 +3,7 @@
 // tests/serial/serial_bridge), whose LED pins the test reads.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
-import { launch, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
+import { launch, plainHost, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
 import { SimulatedDevice, bridgePath, installSerial, matchingPicker } from './serial_board.mjs';
 
 const status = (page) => page.locator('#led-serial-status').textContent();
@@ -12,28 +12,28 @@ const waitForStatus = (page, pattern, timeout = 15000) => page.waitForFunction(
   pattern.source, { timeout });
 
 describe('the page without Web Serial', () => {
-  let server;
-  before(async () => { server = await serve(); });
-  after(() => server.close());
-
-  for (const { where, url, setUp, says } of [
-    { where: 'a browser without navigator.serial', url: (port) => `http://localhost:${port}/`,
+  for (const { where, host, setUp, says } of [
+    { where: 'a browser without navigator.serial', host: 'localhost',
       setUp: (context) => context.addInitScript(() => { delete Navigator.prototype.serial; }),
       says: /^Ce navigateur ne parle pas aux cartes USB \(Web Serial\) : ouvrez la page dans Chrome ou Edge/ },
-    { where: 'a page over plain http', url: (port) => `http://pelimora.test:${port}/`, setUp: () => {},
+    { where: 'a page over plain http', host: plainHost, setUp: () => {},
       says: /^Les LED réelles demandent la page en https \(ou sur localhost\)/ },
   ]) {
     test(`in ${where}, one French line says why and what works instead`, async () => {
-      const browser = await launch({ args: ['--host-resolver-rules=MAP pelimora.test 127.0.0.1'] });
+      const server = await serve({ host });
+      const browser = await launch();
       try {
         await setUp(browser.context);
-        await browser.page.goto(url(new URL(server.url).port));
+        await browser.page.goto(server.url);
         await waitForStatus(browser.page, says);
         assert.match(await status(browser.page), /la carte à l'écran montre les LED\.$/);
         assert.ok(await browser.page.locator('#led-connect').isHidden());
         assert.ok(await browser.page.locator('#led-install').isHidden());
+        // The program runs all the same.
+        await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
       } finally {
         await browser.close();
+        server.close();
       }
     });
   }

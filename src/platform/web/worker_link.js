@@ -1,82 +1,23 @@
-// The Web Worker's side of the page link (put before emscripten's code with --pre-js): the
-// page's SharedArrayBuffer of keys and requests, and messages to the page. The program blocks
-// in Atomics.wait on the page's signal word, woken by the page's Atomics.notify or by its
-// deadline, so the worker takes no time while the program waits.
+// The Web Worker's side of the page link (put before emscripten's code with --pre-js, after
+// core_link.js): the program blocks in Atomics.wait on the page's signal word, woken by the
+// page's Atomics.notify or by its deadline, so the worker takes no time while the program waits.
 'use strict';
 
 var Module = { noInitialRun: true };
 var pelimoraReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
 
-var pelimoraLink = {
-  words: null,  // Int32Array over the page's SharedArrayBuffer
-  layout: null, // where things are in it, as the page says
-  seen: 0,      // the page's signal word at the last look
-  decoder: new TextDecoder(),
+var pelimoraLink = Object.assign(pelimoraLinkTo((message, transfer) => postMessage(message, transfer)), {
+  nextKey(codePointer, size) {
+    return this.takeKey(codePointer, size);
+  },
 
   timeOfDay() {
     const l = this.layout, w = this.words;
     const asked = Atomics.load(w, l.clockAnswer);
     postMessage({ type: 'clock' });
     // The page answers at once unless it is stuck; then the worker's own clock serves.
-    if (Atomics.wait(w, l.clockAnswer, asked, 1000) === 'timed-out') {
-      const now = new Date();
-      return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-             Math.floor(now.getMilliseconds() / 10);
-    }
+    if (Atomics.wait(w, l.clockAnswer, asked, 1000) === 'timed-out') return pelimoraTimeOfDay();
     return Atomics.load(w, l.clockValue);
-  },
-
-  nextKey(codePointer, size) {
-    const l = this.layout, w = this.words;
-    const read = Atomics.load(w, l.keysRead);
-    if (read === Atomics.load(w, l.keysWritten)) return -1;
-    const entry = l.keyRing + (read % l.keySlots) * l.keyWords;
-    const packed = w[entry];
-    const codeBytes = new Uint8Array(w.buffer, (entry + 1) * 4, Math.min(size - 1, (l.keyWords - 1) * 4));
-    let n = 0;
-    while (n < codeBytes.length && codeBytes[n] !== 0) ++n;
-    HEAPU8.set(codeBytes.subarray(0, n), codePointer);
-    HEAPU8[codePointer + n] = 0;
-    Atomics.store(w, l.keysRead, read + 1);
-    return packed;
-  },
-
-  frameWanted() {
-    return Atomics.load(this.words, this.layout.frameWanted);
-  },
-
-  postFrame(pixels, stride, pictureHeight, x, y, width, height, leds, text, notices, bells) {
-    Atomics.store(this.words, this.layout.frameWanted, 0);
-    const frame = {
-      type: 'frame', pictureWidth: stride, pictureHeight, x, y, width, height, leds, bells,
-      text: text ? UTF8ToString(text) : null,
-      notices: notices ? UTF8ToString(notices).split('\n').slice(0, -1) : null,
-      pixels: null,
-    };
-    const transfer = [];
-    if (pixels && width > 0 && height > 0) {
-      const rows = new Uint8ClampedArray(width * height * 4);
-      for (let row = 0; row < height; ++row) {
-        const from = pixels + row * stride * 4;
-        rows.set(HEAPU8.subarray(from, from + width * 4), row * width * 4);
-      }
-      frame.pixels = rows;
-      transfer.push(rows.buffer);
-    }
-    postMessage(frame, transfer);
-  },
-
-  ledLogWanted() {
-    return Atomics.exchange(this.words, this.layout.ledLogWanted, 0);
-  },
-
-  postLedLog(text, size, dropped, capacity) {
-    postMessage({ type: 'led-log', text: this.decoder.decode(HEAPU8.slice(text, text + size)),
-                  dropped, capacity });
-  },
-
-  postPrintJob(text, size) {
-    postMessage({ type: 'print-job', text: this.decoder.decode(HEAPU8.slice(text, text + size)) });
   },
 
   wait(timeoutMs) {
@@ -85,7 +26,7 @@ var pelimoraLink = {
     if (now === this.seen) Atomics.wait(w, signal, now, timeoutMs < 0 ? Infinity : timeoutMs);
     this.seen = Atomics.load(w, signal);
   },
-};
+});
 
 var pelimoraRun = 0;
 
@@ -96,17 +37,12 @@ onmessage = (event) => {
     pelimoraLink.layout = message.layout;
     Promise.all([
       fetch(message.fontUrl).then((response) => {
-        if (!response.ok) throw new Error('the font ' + message.fontUrl + ': ' + response.status);
+        if (!response.ok) throw new Error(`la police ${message.fontUrl} manque (${response.status})`);
         return response.arrayBuffer();
       }),
       pelimoraReady,
     ]).then(([font]) => {
-      const bytes = new Uint8Array(font);
-      const pointer = _malloc(bytes.length);
-      HEAPU8.set(bytes, pointer);
-      pelimoraRun = _pelimora_new_run(pointer, bytes.length);
-      _free(pointer);
-      if (!pelimoraRun) throw new Error('the font ' + message.fontUrl + ' is not a usable console font');
+      pelimoraRun = pelimoraLink.newRun(font);
       postMessage({ type: 'running' });
       _pelimora_run(pelimoraRun);
       postMessage({ type: 'ended' });

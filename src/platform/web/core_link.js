@@ -1,0 +1,87 @@
+// The program's side of the page link, the same in both builds (put before emscripten's code
+// with --pre-js): the page's words of keys and requests, read with Atomics (over a
+// SharedArrayBuffer in the worker, a plain buffer on the main thread), and messages to the page
+// through post. Each build adds timeOfDay and wait, and how it starts.
+'use strict';
+
+function pelimoraLinkTo(post) {
+  return {
+    words: null,  // Int32Array over the page's buffer
+    layout: null, // where things are in it, as the page says
+    seen: 0,      // the page's signal word at the last look
+    decoder: new TextDecoder(),
+
+    // The next key the page passed, packed as the page wrote it with its code copied to
+    // codePointer; -1 when there is none.
+    takeKey(codePointer, size) {
+      const l = this.layout, w = this.words;
+      const read = Atomics.load(w, l.keysRead);
+      if (read === Atomics.load(w, l.keysWritten)) return -1;
+      const entry = l.keyRing + (read % l.keySlots) * l.keyWords;
+      const packed = w[entry];
+      const codeBytes = new Uint8Array(w.buffer, (entry + 1) * 4, Math.min(size - 1, (l.keyWords - 1) * 4));
+      let n = 0;
+      while (n < codeBytes.length && codeBytes[n] !== 0) ++n;
+      HEAPU8.set(codeBytes.subarray(0, n), codePointer);
+      HEAPU8[codePointer + n] = 0;
+      Atomics.store(w, l.keysRead, read + 1);
+      return packed;
+    },
+
+    frameWanted() {
+      return Atomics.load(this.words, this.layout.frameWanted);
+    },
+
+    postFrame(pixels, stride, pictureHeight, x, y, width, height, leds, text, notices, bells) {
+      Atomics.store(this.words, this.layout.frameWanted, 0);
+      const frame = {
+        type: 'frame', pictureWidth: stride, pictureHeight, x, y, width, height, leds, bells,
+        text: text ? UTF8ToString(text) : null,
+        notices: notices ? UTF8ToString(notices).split('\n').slice(0, -1) : null,
+        pixels: null,
+      };
+      const transfer = [];
+      if (pixels && width > 0 && height > 0) {
+        const rows = new Uint8ClampedArray(width * height * 4);
+        for (let row = 0; row < height; ++row) {
+          const from = pixels + row * stride * 4;
+          rows.set(HEAPU8.subarray(from, from + width * 4), row * width * 4);
+        }
+        frame.pixels = rows;
+        transfer.push(rows.buffer);
+      }
+      post(frame, transfer);
+    },
+
+    ledLogWanted() {
+      return Atomics.exchange(this.words, this.layout.ledLogWanted, 0);
+    },
+
+    postLedLog(text, size, dropped, capacity) {
+      post({ type: 'led-log', text: this.decoder.decode(HEAPU8.slice(text, text + size)),
+             dropped, capacity });
+    },
+
+    postPrintJob(text, size) {
+      post({ type: 'print-job', text: this.decoder.decode(HEAPU8.slice(text, text + size)) });
+    },
+
+    // The run on the font's bytes (an ArrayBuffer).
+    newRun(font) {
+      const bytes = new Uint8Array(font);
+      const pointer = _malloc(bytes.length);
+      HEAPU8.set(bytes, pointer);
+      const run = _pelimora_new_run(pointer, bytes.length);
+      _free(pointer);
+      if (!run) throw new Error("la police de la console n'est pas utilisable");
+      return run;
+    },
+  };
+}
+
+// The local time of day in hundredths of a second since midnight.
+function pelimoraTimeOfDay() {
+  const now = new Date();
+  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
+         Math.floor(now.getMilliseconds() / 10);
+}
