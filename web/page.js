@@ -351,9 +351,7 @@ function wire() {
   $('console').addEventListener('click', () => typing.focus());
   buildKeyboard($('keyboard'), (pressed, code, text, modifiers) =>
     sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
-  for (const control of document.querySelectorAll('#controls button, #controls label, #led-serial button')) {
-    keepFocus(control);
-  }
+  for (const control of $('controls').querySelectorAll('button, label')) keepFocus(control);
   $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
   $('full-screen').onclick = async () => {
     try {
@@ -379,6 +377,10 @@ function wire() {
     start();
   };
   (window.visualViewport || window).addEventListener('resize', fit);
+  // The LED module's controls and line come and change; the picture takes the room left.
+  const ledRoom = new ResizeObserver(() => fit());
+  ledRoom.observe($('controls'));
+  ledRoom.observe($('led-serial-status'));
   document.addEventListener('fullscreenchange', fit);
 }
 
