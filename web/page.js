@@ -145,8 +145,21 @@ function mirrorScreen(text) {
   });
 }
 
+// A frame after a quiet spell is drawn in a task of its own; frames that follow each other
+// closely, once per animation frame. Each animation frame asked for costs the browser a frame of
+// its own, which for the menu's nine cursor blinks a second was a third of its CPU.
+const kFrameMs = 16;
+let drawnAt = -Infinity;
+function scheduleDraw() {
+  if (drawScheduled) return;
+  drawScheduled = true;
+  if (performance.now() - drawnAt >= kFrameMs) setTimeout(draw, 0);
+  else requestAnimationFrame(draw);
+}
+
 function draw() {
   drawScheduled = false;
+  drawnAt = performance.now();
   for (const frame of frames) {
     if (canvas.width !== frame.pictureWidth || canvas.height !== frame.pictureHeight) {
       canvas.width = frame.pictureWidth;
@@ -213,10 +226,7 @@ function onCoreMessage({ data }) {
     case 'frame':
       ledSerial.show(data.leds);
       frames.push(data);
-      if (!drawScheduled) {
-        drawScheduled = true;
-        requestAnimationFrame(draw);
-      }
+      scheduleDraw();
       break;
     case 'clock':
       answerClock();

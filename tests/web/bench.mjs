@@ -1,9 +1,10 @@
-// The page's performance figures in headless Chromium: load to the start-up question, key to
-// the frame showing its echo, CPU at the menu, the chaser's LED writes a second, sizes.
+// The page's performance figures in headless Chromium, for both builds of the program: load to
+// the start-up question (also from the offline cache), key to the frame showing its echo, CPU at
+// the menu, the chaser's LED writes a second; and the sizes.
 //   node bench.mjs [NATIVE_LED_WRITES_PER_SECOND]
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
-import { launch, pageDir, savedLedLog, serve, startChaser, toMenu, waitForScreen } from './harness.mjs';
+import { launch, pageDir, plainHost, savedLedLog, serve, startChaser, toMenu, waitForScreen } from './harness.mjs';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const figure = (name, value, goal) => console.log(`${name.padEnd(52)} ${value.padEnd(22)} (goal: ${goal})`);
@@ -13,7 +14,9 @@ function recordTimes() {
   window.pelimoraTimes = { question: null, keys: [], echoes: [] };
   document.addEventListener('keydown', (event) => window.pelimoraTimes.keys.push(event.timeStamp), true);
   new MutationObserver(() => {
-    const text = document.getElementById('screen-text').textContent;
+    const mirror = document.getElementById('screen-text');
+    if (!mirror) return;  // the page is still loading
+    const text = mirror.textContent;
     const times = window.pelimoraTimes;
     if (times.question === null && text.includes('Donnez')) times.question = performance.now();
     times.echoes.push({ at: performance.now(), text });
@@ -56,70 +59,102 @@ const spent = (before, after, test) => Object.keys(after)
   .filter((name) => name in before && test(name))
   .reduce((total, name) => total + after[name] - before[name], 0);
 
-const server = await serve();
-const browser = await launch();
-const { page } = browser;
-await page.addInitScript(recordTimes);
+// The figures of one build: the page served so that it runs in its worker or on the main thread.
+async function measure(build, serving) {
+  const server = await serve(serving);
+  const browser = await launch();
+  const { page } = browser;
+  await page.addInitScript(recordTimes);
+  const label = (name) => `${build}: ${name}`;
 
-// Load to the question, five times.
-const loads = [];
-for (let i = 0; i < 5; ++i) {
+  // Load to the question, five times.
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    await page.goto(server.url);
+    await waitForScreen(page, 'Donnez');
+    loads.push(await page.evaluate(() => window.pelimoraTimes.question));
+  }
+  figure(label('load to the start-up question, median'), `${median(loads).toFixed(0)} ms`, '< 300 ms');
+  figure(label('load to the start-up question, worst'), `${Math.max(...loads).toFixed(0)} ms`, '< 300 ms');
+
+  // Key to the frame that shows its echo, on the start-up question's input line.
+  const latencies = [];
+  for (let i = 0; i < 30; ++i) {
+    const before = await page.evaluate(() => window.pelimoraTimes.keys.length);
+    const digit = String(i % 10);
+    await page.keyboard.press(`Digit${digit}`);
+    await page.waitForFunction((n) => {
+      const times = window.pelimoraTimes;
+      return times.keys.length > n && times.echoes.some((e) => e.at >= times.keys[n]);
+    }, before, { polling: 'raf' });
+    latencies.push(await page.evaluate((n) => {
+      const times = window.pelimoraTimes;
+      return times.echoes.find((e) => e.at >= times.keys[n]).at - times.keys[n];
+    }, before));
+    await page.keyboard.press('Backspace');
+  }
+  figure(label('key to the frame showing its echo, median'), `${median(latencies).toFixed(1)} ms`, '< 16 ms');
+  figure(label('key to the frame showing its echo, worst'), `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
+
+  // CPU while waiting at the menu, where only the cursor blinks, over ten seconds.
+  await toMenu(page, server.url);
+  await page.waitForTimeout(500);
+  const cpuStart = chromiumCpu(), wallStart = performance.now();
+  await page.waitForTimeout(10000);
+  const cpuEnd = chromiumCpu(), wall = (performance.now() - wallStart) / 1000;
+  const share = (test) => `${(100 * spent(cpuStart, cpuEnd, test) / wall).toFixed(2)} % of a core`;
+  figure(label('CPU at the menu: the page and its worker'), share((name) => name.startsWith('renderer:')), '');
+  figure(label('CPU at the menu: all of Chromium'), share(() => true), '<= 1 %');
+
+  // The chaser at delay 0: the writes the program made (those the log keeps and those it
+  // dropped) between two saves of the log, over the time between their last writes.
+  await startChaser(page, server.url);
+  await page.waitForTimeout(1000);
+  const total = ({ writes }, dropped) => ({ count: writes.length + dropped, at: writes.at(-1)[0] });
+  const dropped = async () => Number(((await page.locator('#log-status').textContent()).match(/ (\d+) plus anciennes/) || [0, 0])[1]);
+  const first = total(await savedLedLog(page), await dropped());
+  await page.waitForTimeout(2000);
+  const second = total(await savedLedLog(page), await dropped());
+  const perSecond = Math.round((second.count - first.count) / (second.at - first.at));
+  const native = process.argv[2] ? ` (native ${process.argv[2]})` : '';
+  figure(label('chaser at delay 0: LED writes a second'), `${perSecond}${native}`, 'half the native figure or more');
+  await page.keyboard.press('Space');
+  await waitForScreen(page, 'Choix');
+
+  await browser.close();
+  server.close();
+}
+
+await measure('worker', {});
+await measure('main thread', { isolation: false, host: plainHost });
+
+// Load to the question from the offline cache, after a first visit.
+{
+  const server = await serve({ isolation: false });
+  const browser = await launch();
+  const { page } = browser;
+  await page.addInitScript(recordTimes);
   await page.goto(server.url);
   await waitForScreen(page, 'Donnez');
-  loads.push(await page.evaluate(() => window.pelimoraTimes.question));
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await browser.context.setOffline(true);
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    await page.reload();
+    await waitForScreen(page, 'Donnez');
+    loads.push(await page.evaluate(() => window.pelimoraTimes.question));
+  }
+  figure('offline, from the cache: load to the question, median', `${median(loads).toFixed(0)} ms`, '< 300 ms');
+  await browser.close();
+  server.close();
 }
-figure('page load to the start-up question, median', `${median(loads).toFixed(0)} ms`, '< 300 ms');
-figure('page load to the start-up question, worst', `${Math.max(...loads).toFixed(0)} ms`, '< 300 ms');
 
-// Key to the frame that shows its echo, on the start-up question's input line.
-const latencies = [];
-for (let i = 0; i < 30; ++i) {
-  const before = await page.evaluate(() => window.pelimoraTimes.keys.length);
-  const digit = String(i % 10);
-  await page.keyboard.press(`Digit${digit}`);
-  await page.waitForFunction((n) => {
-    const times = window.pelimoraTimes;
-    return times.keys.length > n && times.echoes.some((e) => e.at >= times.keys[n]);
-  }, before, { polling: 'raf' });
-  latencies.push(await page.evaluate((n) => {
-    const times = window.pelimoraTimes;
-    return times.echoes.find((e) => e.at >= times.keys[n]).at - times.keys[n];
-  }, before));
-  await page.keyboard.press('Backspace');
-}
-figure('key to the frame showing its echo, median', `${median(latencies).toFixed(1)} ms`, '< 16 ms');
-figure('key to the frame showing its echo, worst', `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
-
-// CPU while waiting at the menu, where only the cursor blinks, over ten seconds.
-await toMenu(page, server.url);
-await page.waitForTimeout(500);
-const cpuStart = chromiumCpu(), wallStart = performance.now();
-await page.waitForTimeout(10000);
-const cpuEnd = chromiumCpu(), wall = (performance.now() - wallStart) / 1000;
-const share = (test) => `${(100 * spent(cpuStart, cpuEnd, test) / wall).toFixed(2)} % of a core`;
-figure('CPU at the menu: the page and its worker', share((name) => name.startsWith('renderer:')), '< 1 %');
-figure('  of which the worker', share((name) => name.startsWith('renderer:DedicatedWorker')), '');
-figure('CPU at the menu: all of Chromium', share(() => true), '');
-
-// The chaser at delay 0: writes in the last second of about two.
-await startChaser(page, server.url);
-await page.waitForTimeout(2000);
-const { writes } = await savedLedLog(page);
-const last = writes.at(-1)[0];
-const perSecond = writes.filter(([t]) => t >= last - 1).length;
-const native = process.argv[2] ? ` (native ${process.argv[2]})` : '';
-figure('chaser at delay 0: LED writes a second', `${perSecond}${native}`, 'half the native figure or more');
-await page.keyboard.press('Space');
-await waitForScreen(page, 'Choix');
-
-await browser.close();
-server.close();
-
-// Sizes, compressed as a server would send them.
+// Sizes, compressed as a server would send them; pelimora.html as it is on a disk.
 const sizes = {};
 for (const file of readdirSync(pageDir)) sizes[file] = gzipSync(readFileSync(`${pageDir}/${file}`), { level: 9 }).length;
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-const scripts = ['page.js', 'worker.js', 'sw.js'].reduce((sum, file) => sum + sizes[file], 0);
-figure('worker.wasm, gzip', kb(sizes['worker.wasm']), '');
-figure('scripts (page.js, worker.js, sw.js), gzip', kb(scripts), '');
-figure('whole page, gzip', kb(Object.values(sizes).reduce((a, b) => a + b, 0)), '< 200 KB');
+const sum = (files) => files.reduce((total, file) => total + sizes[file], 0);
+figure('worker.wasm, main.wasm, gzip', `${kb(sizes['worker.wasm'])}, ${kb(sizes['main.wasm'])}`, '');
+figure('scripts, gzip', kb(sum(Object.keys(sizes).filter((file) => file.endsWith('.js')))), '');
+figure('the page with both builds, gzip', kb(sum(Object.keys(sizes).filter((file) => file !== 'pelimora.html'))), '<= 250 KB');
+figure('pelimora.html', kb(statSync(`${pageDir}/pelimora.html`).size), '<= 400 KB');

@@ -15,14 +15,13 @@ var pelimoraLink = Object.assign(pelimoraLinkTo((message) => pelimoraLink.onMess
 
   timeOfDay: pelimoraTimeOfDay,
 
-  // Both imports below sleep through Asyncify.handleSleep; one that calls its wakeUp at once
-  // does not unwind.
+  // Both imports below sleep through Asyncify.handleSleep (one that calls its wakeUp at once
+  // does not unwind); the program, resumed, calls the import again, which must then call
+  // handleSleep again to take its result.
   nextKey(codePointer, size) {
-    return Asyncify.handleSleep((wakeUp) => {
-      const take = () => wakeUp(this.takeKey(codePointer, size));
-      if (performance.now() - this.lastTurn < pelimoraTurnMs) take();
-      else this.afterTurn(take);
-    });
+    const resuming = Asyncify.state === Asyncify.State.Rewinding;
+    if (!resuming && performance.now() - this.lastTurn < pelimoraTurnMs) return this.takeKey(codePointer, size);
+    return Asyncify.handleSleep((wakeUp) => this.afterTurn(() => wakeUp(this.takeKey(codePointer, size))));
   },
 
   wait(timeoutMs) {
