@@ -23,7 +23,12 @@ TEST(LedMode, ReadsEveryMode) {
             (LedMode{GpioMode{"gpiochip0", kPinOrder, false}}));
   EXPECT_EQ(parse_led_mode("gpio:/dev/gpiochip1:7,6,5,4,3,2,1,0:active-low"),
             (LedMode{GpioMode{"/dev/gpiochip1", kReversed, true}}));
-  EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0"), LedMode{SerialMode{"/dev/ttyACM0"}});
+  EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0"),
+            (LedMode{SerialMode{"/dev/ttyACM0", std::nullopt}}));
+  EXPECT_EQ(parse_led_mode("serial:/dev/serial/by-id/usb-x-if00,active-low"),
+            (LedMode{SerialMode{"/dev/serial/by-id/usb-x-if00", LedWiring::ActiveLow}}));
+  EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0,active-high"),
+            (LedMode{SerialMode{"/dev/ttyACM0", LedWiring::ActiveHigh}}));
 }
 
 TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
@@ -34,7 +39,8 @@ TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
       {"", "unknown --leds mode"},
       {"Auto", "unknown --leds mode"},
       {"ppdev:", "unknown --leds mode"},
-      {"serial:", "unknown --leds mode"},
+      {"serial:", "--leds serial: no device named"},
+      {"serial:,active-low", "--leds serial: no device named"},
       {"parport", "unknown --leds mode"},
       {"gpio:", "wrong number of fields"},
       {"gpio:gpiochip0", "wrong number of fields"},

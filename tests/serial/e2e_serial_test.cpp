@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "../platform/tmux_terminal.hpp"
 #include "held_run.hpp"
+#include "platform/shared/led_module_protocol.hpp"
 #include "pty_board.hpp"
 
 namespace pelimora::serial_test {
@@ -48,9 +52,11 @@ TEST(SerialEndToEnd, TheFunctionalTestAndTheChaserReachThePinsInOrderEndingAtThe
   const std::string log = temporary("leds.txt");
   HeldRun run(PELIMORA_BINARY, {"--leds", "serial:" + board.path(), "--led-log", log});
   run.keys("888\n1\n");
-  ASSERT_TRUE(board.wait_for(at_least(2)));
-  // Seconds apart, both bytes of the functional test reach the board.
-  EXPECT_EQ(pins_of(board.samples()), (std::vector<std::uint8_t>{255, 0}));
+  // Seconds apart, both bytes of the functional test reach the board (a frame sent again on a
+  // hello changes nothing).
+  EXPECT_TRUE(board.wait_for([](const auto& samples) {
+    return pins_of(samples) == std::vector<std::uint8_t>{255, 0};
+  })) << ::testing::PrintToString(pins_of(board.samples()));
 
   // The chaser at delay 0 writes far faster than the line carries frames.
   run.keys("4\n0\n");
@@ -67,39 +73,110 @@ TEST(SerialEndToEnd, TheFunctionalTestAndTheChaserReachThePinsInOrderEndingAtThe
   std::remove(log.c_str());
 }
 
-TEST(SerialEndToEnd, ABoardUnpluggedMidRunLeavesTheProgramGoingOnWithTheOnScreenBoard) {
-  PtyBoard board(PELIMORA_LED_FIRMWARE_ELF);
+// A device name that stays while boards come and go behind it, as /dev/serial/by-id's names do.
+class ByIdName {
+ public:
+  ByIdName() : path_(temporary("by-id-board")) { std::remove(path_.c_str()); }
+  ~ByIdName() { std::remove(path_.c_str()); }
+  void plug(const PtyBoard& board) { std::filesystem::create_symlink(board.path(), path_); }
+  void unplug(PtyBoard& board) {
+    std::remove(path_.c_str());
+    board.unplug();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(SerialEndToEnd, ABoardPluggedBackShowsTheCurrentLedsAndTheWritesNeverStop) {
+  ByIdName name;
+  auto board = std::make_unique<PtyBoard>(PELIMORA_LED_FIRMWARE_ELF);
+  name.plug(*board);
   const std::string log = temporary("unplugged.txt");
-  HeldRun run(PELIMORA_BINARY, {"--leds", "serial:" + board.path(), "--led-log", log});
-  run.keys("888\n4\n0\n");
-  ASSERT_TRUE(board.wait_for(at_least(100)));
-  board.unplug();
-  EXPECT_TRUE(run.output_holds("pelimora: LED device failed: " + board.path() +
-                               " hung up (unplugged?); going on with the board"))
+  HeldRun run(PELIMORA_BINARY, {"--leds", "serial:" + name.path(), "--led-log", log});
+  // Binary numeration: 5 stays on the LEDs until a key.
+  run.keys("888\n2\n5\n");
+  ASSERT_TRUE(board->wait_for(
+      [](const auto& samples) { return !samples.empty() && samples.back().pins == 5; }));
+  name.unplug(*board);
+  // The key (a line, on piped input) switches the LEDs off, then 6 is shown: written while the
+  // board is gone. Keys typed ahead of the wait for a key are dropped, as on the PC.
+  run.keys("\n");
+  ASSERT_TRUE(e2e::eventually([&] { return log_bytes(log).size() >= 2; }));
+  run.keys("6\n");
+  ASSERT_TRUE(e2e::eventually([&] {
+    const auto written = log_bytes(log);
+    return !written.empty() && written.back() == 6;
+  })) << run.output();
+  // Told on standard error, as there is no board to show it beside (piped input).
+  EXPECT_TRUE(run.output_holds("pelimora: LED output: " + name.path() +
+                               " hung up (unplugged?); the LEDs are drawn on screen until the "
+                               "board is plugged back"))
       << run.output();
-  const std::size_t written_then = log_bytes(log).size();
-  run.keys("x");
+  board = std::make_unique<PtyBoard>(PELIMORA_LED_FIRMWARE_ELF);
+  const auto plugged = std::chrono::steady_clock::now();
+  name.plug(*board);
+  // The LEDs of now, with no write since.
+  ASSERT_TRUE(board->wait_for(
+      [](const auto& samples) { return !samples.empty() && samples.back().pins == 6; }, 5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - plugged, 2s);
+  EXPECT_EQ(log_bytes(log).back(), 6);
+  run.keys("\n");
+  ASSERT_TRUE(e2e::eventually([&] { return log_bytes(log).back() == 0; }));
+  run.keys("300\n");
+  ASSERT_TRUE(e2e::eventually([&] { return log_bytes(log).back() == 300 % 256; }));
+  run.keys("\n");
+  ASSERT_TRUE(e2e::eventually([&] { return log_bytes(log).back() == 0; }));
   run.keys("7\n");
   EXPECT_EQ(run.status(), 0) << run.output();
-  EXPECT_GT(log_bytes(log).size(), written_then) << "the chaser went on";
   std::remove(log.c_str());
 }
 
-TEST(SerialEndToEnd, InATerminalTheNoticeBesideTheBoardSaysWhatIsInUseAndWhenItFails) {
-  PtyBoard board(PELIMORA_LED_FIRMWARE_ELF);
-  e2e::TmuxTerminal terminal("--leds serial:" + board.path(), 120, 32);
-  ASSERT_TRUE(terminal.wait_for_text("LED output: serial " + board.path()));
+TEST(SerialEndToEnd, InATerminalTheNoticeSaysWhatIsInUseWhileTheBoardIsGoneAndWhenItIsBack) {
+  ByIdName name;
+  auto board = std::make_unique<PtyBoard>(PELIMORA_LED_FIRMWARE_ELF);
+  name.plug(*board);
+  e2e::TmuxTerminal terminal("--leds serial:" + name.path(), 120, 32);
+  ASSERT_TRUE(terminal.wait_for_text("LED output: serial " + name.path()));
   ASSERT_TRUE(e2e::reach_menu(terminal));
   ASSERT_TRUE(terminal.enter("4", "temporisation"));
   ASSERT_TRUE(terminal.enter("0", "pour terminer"));
-  ASSERT_TRUE(board.wait_for(at_least(50)));
-  board.unplug();
-  EXPECT_TRUE(terminal.wait_for_text("LED device failed: " + board.path() +
-                                     " hung up (unplugged?); going on with the board"));
-  // The chaser runs on, on the on-screen board, and stops at a key as ever.
+  ASSERT_TRUE(board->wait_for(at_least(50)));
+  name.unplug(*board);
+  EXPECT_TRUE(terminal.wait_for_text("hung up (unplugged?)"));
+  board = std::make_unique<PtyBoard>(PELIMORA_LED_FIRMWARE_ELF);
+  name.plug(*board);
+  // The chaser runs on, and reaches the board plugged back.
+  EXPECT_TRUE(board->wait_for(at_least(50)));
+  EXPECT_TRUE(terminal.wait_for(
+      [](const std::string& screen) { return screen.find("hung up") == std::string::npos; }));
+  EXPECT_NE(terminal.text().find("LED output: serial " + name.path()), std::string::npos);
   terminal.keys("x");
   EXPECT_TRUE(terminal.wait_for_text("- 7 - FIN"));
   EXPECT_TRUE(terminal.enter("7", "[exit 0]"));
+}
+
+TEST(SerialEndToEnd, EveryByteSentIsBelow0x20AndNothingButProbesGoesBeforeTheHello) {
+  PtyBoard board(PELIMORA_LED_FIRMWARE_ELF);
+  HeldRun run(PELIMORA_BINARY, {"--leds", "serial:" + board.path()});
+  // The test of all LEDs, and the chaser at delay 0.
+  run.keys("888\n1\n");
+  ASSERT_TRUE(board.wait_for(at_least(2)));
+  run.keys("4\n0\n");
+  ASSERT_TRUE(board.wait_for(at_least(500)));
+  run.keys("x");
+  run.keys("7\n");
+  EXPECT_EQ(run.status(), 0) << run.output();
+  const std::string sent = board.received();
+  ASSERT_GT(sent.size(), 2000u);
+  for (std::size_t at = 0; at < sent.size(); ++at)
+    ASSERT_LT(static_cast<std::uint8_t>(sent[at]), 0x20) << "byte " << at;
+  // Before the hello that opening's reset gives, only the probe that a board without that reset
+  // would answer.
+  const auto probe = leds::probe_frame();
+  EXPECT_EQ(sent.substr(0, 4), std::string(probe.begin(), probe.end()));
+  EXPECT_EQ(sent[4], '\x10') << "then LED writes";
 }
 
 TEST(SerialEndToEnd, ADeviceWithoutTheFirmwareStopsTheProgramBeforeItStarts) {

@@ -33,7 +33,7 @@ PtyBoard::~PtyBoard() {
     const std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 std::vector<PtyBoard::Sample> PtyBoard::samples() {
@@ -47,9 +47,17 @@ bool PtyBoard::wait_for(const std::function<bool(const std::vector<Sample>&)>& d
   return changed_.wait_for(lock, timeout, [&] { return done(samples_); });
 }
 
-void PtyBoard::unplug() {
+std::string PtyBoard::received() {
   const std::lock_guard lock(mutex_);
-  unplug_ = true;
+  return received_;
+}
+
+void PtyBoard::unplug() {
+  {
+    const std::lock_guard lock(mutex_);
+    unplug_ = true;
+  }
+  thread_.join();
 }
 
 std::chrono::nanoseconds PtyBoard::worst_lag() {
@@ -105,7 +113,12 @@ void PtyBoard::run() {
     if ((line.revents & POLLIN) != 0) {
       char buffer[256];
       const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
-      if (n > 0) board_.send(std::string(buffer, static_cast<std::size_t>(n)));
+      if (n > 0) {
+        const std::string bytes(buffer, static_cast<std::size_t>(n));
+        board_.send(bytes);
+        const std::lock_guard lock(mutex_);
+        received_ += bytes;
+      }
     }
     input_waiting_ = false;
     // The firmware's bytes go out as they come, as on a real line.

@@ -36,7 +36,9 @@ class PtyBoard {
   // Waits (real time, at most `timeout`) until the samples satisfy `done`; true when they did.
   bool wait_for(const std::function<bool(const std::vector<Sample>&)>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  // Unplugs the board: its end of the line is closed.
+  // Every byte the program has sent to the board, since the start.
+  std::string received();
+  // Unplugs the board: its end of the line is closed once this returns.
   void unplug();
   // How far the simulation fell behind real time at worst (it is never ahead).
   std::chrono::nanoseconds worst_lag();
@@ -51,6 +53,7 @@ class PtyBoard {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Sample> samples_;
+  std::string received_;
   bool said_hello_ = false;
   bool stop_ = false;
   bool unplug_ = false;

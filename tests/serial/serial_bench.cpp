@@ -1,15 +1,20 @@
 // Figures of the USB LED module, measured on the simulated board behind a pty (simavr paced to
-// real time, the line at 115200 baud): the time from an LED write to the pins, and the chaser's
-// writes a second through the serial output against the on-screen board alone.
+// real time, the line at 115200 baud): the time from an LED write to the pins and from a key to
+// the pins, the chaser's writes a second through the serial output against the on-screen board
+// alone, the frames a second that reach the pins, the bytes sent per LED change, and the skew
+// between the first and the last of the eight pins.
 //   serial_bench PELIMORA_BINARY FIRMWARE_ELF
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "held_run.hpp"
 #include "platform/leds/serial_output.hpp"
 #include "platform/leds/serial_port.hpp"
+#include "platform/shared/led_module_protocol.hpp"
 #include "pty_board.hpp"
 
 namespace pelimora::serial_test {
@@ -26,7 +31,11 @@ void write_to_pins(const std::string& elf) {
   constexpr int kWrites = 300;
   PtyBoard board(elf);
   const leds::SerialTimings timings;
-  leds::SerialOutput output(leds::open_serial_board(board.path(), timings), timings);
+  leds::SerialReplug replug{.candidates = [] { return std::vector<std::string>{}; },
+                            .named_by_user = true,
+                            .wiring = std::nullopt};
+  leds::SerialOutput output(leds::open_serial_board(board.path(), timings, std::nullopt),
+                            std::move(replug), timings);
   std::vector<double> latencies;
   for (int i = 1; i <= kWrites; ++i) {
     // Each byte differs from the one before: an unchanged byte is not sent again.
@@ -47,6 +56,59 @@ void write_to_pins(const std::string& elf) {
               latencies.back(), kWrites);
   std::printf("%-52s yes: the simulation waits for real time; at worst %.2f ms behind it\n",
               "  simulator paced to real time", ms(board.worst_lag()));
+  const std::size_t sent = board.received().size();
+  std::printf("%-52s %.2f (%zu bytes for %d changes, the probe at start included)\n",
+              "bytes sent per LED change", static_cast<double>(sent) / kWrites, sent, kWrites);
+}
+
+// Binary numeration: a number typed, then Enter, to the pins showing it.
+void key_to_pins(const std::string& binary, const std::string& elf) {
+  constexpr int kKeys = 30;
+  PtyBoard board(elf);
+  HeldRun run(binary, {"--leds", "serial:" + board.path()});
+  run.keys("888\n2\n");
+  std::vector<double> latencies;
+  for (int i = 1; i <= kKeys; ++i) {
+    const auto value = static_cast<std::uint8_t>(i * 37 % 255 + 1);
+    run.keys(std::to_string(value));
+    // The digits echoed first, so that only Enter is timed.
+    std::this_thread::sleep_for(50ms);
+    const auto typed = Clock::now();
+    run.keys("\n");
+    if (!board.wait_for([&](const auto& samples) {
+          return !samples.empty() && samples.back().pins == value && samples.back().at > typed;
+        }))
+      throw std::runtime_error("a typed number never reached the pins");
+    latencies.push_back(ms(board.samples().back().at - typed));
+  }
+  run.keys("\x1b");
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("%-52s %.2f ms median, %.2f ms worst (%d numbers)\n",
+              "key (Enter) to the pins, binary numeration", latencies[kKeys / 2], latencies.back(),
+              kKeys);
+}
+
+// The cycles between the writes of PORTD and PORTB of each LED write, every value once.
+void skew(const std::string& elf) {
+  SimulatedBoard board(elf);
+  board.run_for(50'000'000);
+  std::optional<std::uint64_t> port_d_at;
+  std::uint64_t worst = 0;
+  board.on_port_write([&](std::uint16_t address, std::uint8_t) {
+    if (address == 0x2B) {
+      port_d_at = board.cycles();
+    } else if (port_d_at) {
+      worst = std::max(worst, board.cycles() - *std::exchange(port_d_at, std::nullopt));
+    }
+  });
+  for (int value = 0; value < 256; ++value) {
+    const auto frame = leds::led_write_frame(static_cast<std::uint8_t>(value));
+    board.send(std::string(frame.begin(), frame.end()));
+    board.run_for(1'000'000);
+  }
+  std::printf("%-52s %.1f ns at worst (%llu cycle at 16 MHz; all 256 values)\n",
+              "LED skew, first to last of the eight pins", static_cast<double>(worst) * 62.5,
+              static_cast<unsigned long long>(worst));
 }
 
 // The chaser at delay 0 for a second and a half; its writes a second from the LED log.
@@ -85,11 +147,20 @@ void chaser(const std::string& binary, const std::string& elf) {
               "chaser at delay 0, LED writes a second, serial", serial,
               100 * (serial - alone) / alone);
   const auto samples = board.samples();
-  std::printf("%-52s %.0f a second (the line carries at most %d)\n",
-              "  LED writes that reached the pins",
+  std::printf("%-52s %.0f a second (the line carries at most %d frames)\n",
+              "  frames that reached the pins, serial",
               static_cast<double>(samples.size() - 1) /
                   std::chrono::duration<double>(samples.back().at - samples.front().at).count(),
-              115'200 / 10 / 3);
+              115'200 / 10 / 4);
+  const std::string sent = board.received();
+  std::printf("%-52s %zu bytes in all, the highest 0x%02x\n", "  bytes the program sent the board",
+              sent.size(),
+              sent.empty()
+                  ? 0u
+                  : static_cast<unsigned>(static_cast<std::uint8_t>(
+                        *std::max_element(sent.begin(), sent.end(), [](char a, char b) {
+                          return static_cast<std::uint8_t>(a) < static_cast<std::uint8_t>(b);
+                        }))));
 }
 
 }  // namespace
@@ -101,7 +172,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    pelimora::serial_test::skew(argv[2]);
     pelimora::serial_test::write_to_pins(argv[2]);
+    pelimora::serial_test::key_to_pins(argv[1], argv[2]);
     pelimora::serial_test::chaser(argv[1], argv[2]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "serial_bench: %s\n", error.what());

@@ -1,6 +1,6 @@
 // The host's side of the USB LED module against pseudo-terminals standing for boards: the hello
-// that opening waits for and its failures, the flow of LED writes, a board that hangs up, and
-// auto mode's search.
+// that opening waits for and its failures, the flow of LED writes, a board unplugged and plugged
+// back, and auto mode's search in a made-up sysfs tree.
 
 #include "platform/leds/serial_output.hpp"
 
@@ -21,92 +21,92 @@
 #include "platform/leds/serial_discovery.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "platform/leds/serial_port.hpp"
-#include "platform/leds/serial_protocol.hpp"
 #include "platform/linux/linux_host.hpp"
+#include "platform/shared/led_module_protocol.hpp"
 #include "pty.hpp"
 
 namespace pelimora::serial_test {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using leds::SerialTimings;
 using ::testing::HasSubstr;
 
-constexpr const char* kHello = "pelimora-leds 1\r\n";
+const std::string kHello = "pelimora-leds 2 firmware 2 active-high\r\n";
 
-std::string frame_bytes(const leds::SerialFrame& frame) {
+std::string bytes_of(const leds::LedModuleFrame& frame) {
   return std::string(frame.begin(), frame.end());
 }
 std::string led_frame(std::uint8_t value) {
-  return frame_bytes(leds::led_write_frame(value));
+  return bytes_of(leds::led_write_frame(value));
 }
+const std::string kProbe = bytes_of(leds::probe_frame());
 
 // Short waits, so that the failures come quickly; a board that answers is never waited for.
 constexpr SerialTimings kQuick{
-    .reset_wait = 50ms, .request_wait = 50ms, .ack_wait = 30ms, .silence_limit = 300ms};
+    .hello_wait = 100ms, .ack_wait = 30ms, .probe_interval = 40ms, .replug_interval = 20ms};
 
 // What opening gives: "" when the board was found, else the set-up error.
 std::string open_error(const std::string& path, const SerialTimings& timings = kQuick) {
   try {
-    leds::open_serial_board(path, timings);
+    leds::open_serial_board(path, timings, std::nullopt);
   } catch (const leds::SetupError& error) {
     return error.what();
   }
   return "";
 }
 
+// Whether the bytes are probes and nothing else.
+bool only_probes(const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kProbe.size()) {
+    if (bytes.compare(at, kProbe.size(), kProbe) != 0) return false;
+  }
+  return true;
+}
+
 TEST(SerialOpening, TheHelloDecidesAndEveryOtherAnswerIsASetUpError) {
-  const std::string request = frame_bytes(leds::hello_request_frame());
   const struct {
     const char* name;
     std::string at_reset;  // what the board sends when the port opens
-    bool asked;            // whether the host asks for the hello
-    // What the board does then: send these bytes, or hang up when null.
-    std::optional<std::string> on_request;
+    // What it answers to the first probe: these bytes, or a hang-up when null.
+    std::optional<std::string> on_probe;
     std::string error;  // "" when the board is found
   } cases[] = {
-      {"a hello at reset", kHello, false, std::nullopt, ""},
+      {"a hello at reset", kHello, "", ""},
       {"a hello after a boot loader's bytes", std::string("\x14\x10\0\xff", 4) + "AT\r\n" + kHello,
-       false, std::nullopt, ""},
-      {"a board that did not reset answers the request", "", true, kHello, ""},
-      {"silence", "", true, "", "no answer from LED firmware on"},
-      {"garbage", "AT\r\nOK\r\n\xfe\xff\x06", true, "\r\n\x80\x81",
-       "no answer from LED firmware on"},
-      {"firmware of another version", "pelimora-leds 2\r\n", false, std::nullopt,
-       "has LED firmware of another version (protocol 2, this program speaks protocol 1)"},
-      {"a hello line without a version", "pelimora-leds\r\npelimora-leds x\r\n", false,
-       std::nullopt, "another version (unknown"},
-      {"a hang-up while waiting", "", true, std::nullopt, "hung up"},
+       "", ""},
+      {"a board that did not reset answers the probe", "", kHello, ""},
+      {"silence", "", "", "no answer from LED firmware on"},
+      {"garbage", "AT\r\nOK\r\n\xfe\xff\x06", "\r\n\x80\x81", "no answer from LED firmware on"},
+      {"firmware of protocol 1", "pelimora-leds 1\r\n", "",
+       "has LED firmware of another version (protocol 1, this program speaks protocol 2): flash "
+       "it again with pelimora-flash-leds"},
+      {"a hello line it cannot read", "pelimora-leds x\r\n", "", "another version (unknown"},
+      {"a hang-up while waiting", "", std::nullopt, "hung up"},
   };
   for (const auto& c : cases) {
     Pty board;
     board.send(c.at_reset);
-    // The board's side: waits for the request (a real read, with a generous bound), then answers.
-    std::thread answer;
-    if (c.asked) {
-      answer = std::thread([&] {
-        const std::string got = board.receive(request.size());
-        EXPECT_EQ(got, request) << c.name;
-        if (c.on_request) {
-          board.send(*c.on_request);
-        } else {
-          board.hang_up();
-        }
-      });
-    }
-    // A board that hangs up must not be waited for until the time is over.
-    SerialTimings timings = kQuick;
-    if (c.asked && !c.on_request) timings.request_wait = 60s;
-    const std::string error = open_error(board.path(), timings);
-    if (answer.joinable()) answer.join();
+    std::thread answer([&] {
+      if (!c.at_reset.empty()) return;
+      EXPECT_EQ(board.receive(kProbe.size()), kProbe) << c.name;
+      if (c.on_probe) {
+        board.send(*c.on_probe);
+      } else {
+        board.hang_up();
+      }
+    });
+    const std::string error = open_error(board.path());
+    answer.join();
     if (c.error.empty()) {
       EXPECT_EQ(error, "") << c.name;
     } else {
       EXPECT_THAT(error, HasSubstr(c.error)) << c.name;
       EXPECT_THAT(error, HasSubstr(board.path())) << c.name;
     }
-    if (!c.asked) {
-      EXPECT_EQ(board.pending(), "") << c.name << ": nothing is sent";
+    if (c.on_probe) {
+      EXPECT_TRUE(only_probes(board.pending())) << c.name;
     }
   }
 }
@@ -117,7 +117,7 @@ TEST(SerialOpening, DevicesThatAreNoBoardsAreRefusedAtOnce) {
   EXPECT_EQ(open_error(file), file + " is not a serial port");
   EXPECT_THAT(open_error("/dev/ttyACM-none"),
               HasSubstr("cannot open /dev/ttyACM-none: No such file or directory"));
-  std::filesystem::remove(file);
+  fs::remove(file);
 
   Pty board;
   board.send(kHello);
@@ -134,17 +134,14 @@ TEST(SerialOpening, DevicesThatAreNoBoardsAreRefusedAtOnce) {
   ::close(again);
 }
 
-// Writes until the output reports its device failed, for at most ten seconds of real time.
-std::string failure_of(leds::SerialOutput& output) {
-  for (int attempt = 0; attempt < 10'000; ++attempt) {
-    try {
-      output.write(888, 6);
-    } catch (const leds::DeviceError& error) {
-      return error.what();
-    }
+// Waits (real time, with a generous bound) until the output's description changes; returns it.
+std::string next_description(leds::LedOutput& output, std::chrono::milliseconds most = 10s) {
+  const auto end = std::chrono::steady_clock::now() + most;
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto changed = output.take_new_description()) return *changed;
     std::this_thread::sleep_for(1ms);
   }
-  return "(no failure)";
+  return "(unchanged)";
 }
 
 // A board that answers as the test says, beside an output writing to it.
@@ -152,35 +149,41 @@ class SerialWrites : public ::testing::Test {
  protected:
   std::unique_ptr<leds::SerialOutput> open(const SerialTimings& timings = kQuick) {
     board_.send(kHello);
-    return std::make_unique<leds::SerialOutput>(leds::open_serial_board(board_.path(), timings),
-                                                timings);
+    leds::SerialReplug replug{
+        .candidates = [path = board_.path()] { return std::vector<std::string>{path}; },
+        .named_by_user = true,
+        .wiring = std::nullopt};
+    auto output = std::make_unique<leds::SerialOutput>(
+        leds::open_serial_board(board_.path(), timings, std::nullopt), std::move(replug), timings);
+    EXPECT_TRUE(only_probes(board_.pending()));
+    return output;
   }
   // The frames that came, read until `count` frames have come.
-  std::string frames(std::size_t count) { return board_.receive(3 * count); }
+  std::string frames(std::size_t count) { return board_.receive(4 * count); }
   void ack(int count = 1) { board_.send(std::string(static_cast<std::size_t>(count), '\x06')); }
 
   Pty board_;
 };
 
 TEST_F(SerialWrites, ALineSlowerThanTheWritesCarriesTheLatestByteWithTwoFramesInFlight) {
-  // No frame is sent again in this test: only acknowledgements move the line on.
+  // No frame goes unacknowledged long enough for a probe in this test.
   SerialTimings patient = kQuick;
-  patient.ack_wait = patient.silence_limit = 60s;
+  patient.ack_wait = 60s;
   auto output = open(patient);
   output->write(888, 1);
   EXPECT_EQ(frames(1), led_frame(1)) << "the first byte goes at once";
   for (int value = 2; value <= 200; ++value) output->write(888, static_cast<std::uint8_t>(value));
   const std::string second = frames(1);
-  ASSERT_EQ(second.size(), 3u);
-  EXPECT_EQ(board_.receive(3, 100ms), "") << "no third frame before an acknowledgement";
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_EQ(board_.receive(4, 100ms), "") << "no third frame before an acknowledgement";
   ack(2);
   if (second != led_frame(200)) {
     EXPECT_EQ(frames(1), led_frame(200)) << "the latest byte, the ones between skipped";
   }
   ack();
-  EXPECT_EQ(board_.receive(3, 100ms), "") << "nothing more to send";
+  EXPECT_EQ(board_.receive(4, 100ms), "") << "nothing more to send";
   output->write(888, 200);
-  EXPECT_EQ(board_.receive(3, 100ms), "") << "the board shows it already";
+  EXPECT_EQ(board_.receive(4, 100ms), "") << "the board shows it already";
   output->write(888, 7);
   EXPECT_EQ(frames(1), led_frame(7));
 }
@@ -203,92 +206,166 @@ TEST_F(SerialWrites, ClosingSendsTheLastByteFirst) {
   board.join();
 }
 
-TEST_F(SerialWrites, AFrameLostOnTheLineIsSentAgainAndABoardThatResetsGetsTheLatestByte) {
+TEST_F(SerialWrites, ALostFrameHasTheBoardProbedWhichIsToldUntilItsHelloBringsTheLatestByte) {
   auto output = open();
   output->write(888, 9);
   EXPECT_EQ(frames(1), led_frame(9));
-  EXPECT_EQ(frames(1), led_frame(9)) << "no acknowledgement within the ack wait";
+  EXPECT_EQ(frames(1), kProbe) << "no acknowledgement within the ack wait";
+  EXPECT_EQ(next_description(*output),
+            "serial " + board_.path() + " does not answer; probing it once a second");
+  output->write(888, 10);
+  EXPECT_EQ(frames(1), kProbe) << "only probes while it is silent";
+  board_.send(kHello);
+  EXPECT_EQ(frames(1), led_frame(10));
+  EXPECT_EQ(next_description(*output), "serial " + board_.path());
   ack();
-  EXPECT_EQ(board_.receive(3, 100ms), "");
-  board_.send(kHello);  // its LEDs went off
-  EXPECT_EQ(frames(1), led_frame(9));
+  EXPECT_EQ(board_.receive(4, 100ms), "");
+  board_.send(kHello);  // a reset: its LEDs went off
+  EXPECT_EQ(frames(1), led_frame(10));
 }
 
-TEST_F(SerialWrites, ABoardThatFailsIsReportedAtAWriteAndTheWritesGoOn) {
-  const struct {
-    const char* name;
-    std::function<void(Pty&)> fault;
-    const char* error;
-  } faults[] = {
-      {"unplugged", [](Pty& board) { board.hang_up(); }, "hung up (unplugged?)"},
-      {"silent", [](Pty&) {}, "no longer answers"},
-  };
-  for (const auto& [name, fault, error] : faults) {
-    Pty board;
-    board.send(kHello);
-    leds::SerialOutput output(leds::open_serial_board(board.path(), kQuick), kQuick);
-    output.write(888, 5);
-    ASSERT_EQ(board.receive(3), led_frame(5)) << name;
-    fault(board);
-    EXPECT_EQ(failure_of(output), board.path() + " " + error) << name;
+// A device name that stays while the board behind it comes and goes, as /dev/serial/by-id's.
+class Replugged : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link_ = fs::path(::testing::TempDir()) / ("pelimora-leds-test-" + std::to_string(::getpid()));
+    plug();
   }
+  void TearDown() override { fs::remove(link_); }
+  void plug() {
+    board_ = std::make_unique<Pty>();
+    board_->send(kHello);  // what the board says after the reset that opening gives
+    fs::create_symlink(board_->path(), link_);
+  }
+  void unplug() {
+    fs::remove(link_);
+    board_->hang_up();
+  }
+  fs::path link_;
+  std::unique_ptr<Pty> board_;
+};
+
+TEST_F(Replugged, AnUnpluggedBoardIsToldWhileGoneAndTakenAgainWithTheCurrentLeds) {
+  const SerialTimings timings{
+      .hello_wait = 1s, .ack_wait = 1s, .probe_interval = 1s, .replug_interval = 50ms};
+  leds::SerialReplug replug{.candidates = [this] { return std::vector<std::string>{link_}; },
+                            .named_by_user = true,
+                            .wiring = std::nullopt};
+  leds::SerialOutput output(leds::open_serial_board(link_, timings, std::nullopt),
+                            std::move(replug), timings);
+  EXPECT_TRUE(only_probes(board_->pending()));
+  output.write(888, 5);
+  ASSERT_EQ(board_->receive(4), led_frame(5));
+  board_->send("\x06");
+
+  unplug();
+  EXPECT_EQ(
+      next_description(output),
+      link_.string() +
+          " hung up (unplugged?); the LEDs are drawn on screen until the board is plugged back");
+  for (int value = 6; value <= 40; ++value) output.write(888, static_cast<std::uint8_t>(value));
+
+  plug();
+  const auto plugged = std::chrono::steady_clock::now();
+  EXPECT_EQ(next_description(output), "serial " + link_.string());
+  EXPECT_LT(std::chrono::steady_clock::now() - plugged, 2s);
+  // Its probe, answered by the hello of the reset that opening gave, then the current LEDs.
+  EXPECT_EQ(board_->receive(kProbe.size() + 4, 2s), kProbe + led_frame(40));
 }
 
-// Auto mode's search: a directory of device names standing for /dev.
+// Auto mode's search in a made-up sysfs tree: each tty with the USB device above it.
 class SerialSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("serial-search-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    root_ = fs::temp_directory_path() /
+            ("serial-search-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root_ / "dev");
+    fs::create_directories(root_ / "sys/class/tty");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string device(const std::string& name, const Pty& pty) {
-    const auto path = dir_ / name;
-    std::filesystem::create_symlink(pty.path(), path);
-    return path;
+  void TearDown() override { fs::remove_all(root_); }
+
+  // A tty of a USB device with these IDs, as the kernel lays it out (ttyACM: the interface is its
+  // device; ttyUSB: a port under the interface is). dev/NAME names `target` (a pty) or nothing.
+  std::string tty(const std::string& name, const std::string& vendor, const std::string& product,
+                  const std::string& target = "") {
+    const fs::path usb = root_ / "sys/devices/pci0000:00/usb1" / ("1-" + name);
+    const fs::path interface = usb / ("1-" + name + ":1.0");
+    const fs::path device = name.starts_with("ttyUSB") ? interface / name : interface;
+    fs::create_directories(device / "tty" / name);
+    std::ofstream(usb / "idVendor") << vendor << "\n";
+    std::ofstream(usb / "idProduct") << product << "\n";
+    fs::create_directory_symlink(fs::relative(device / "tty" / name, root_ / "sys/class/tty"),
+                                 root_ / "sys/class/tty" / name);
+    fs::create_directory_symlink(fs::relative(device, device / "tty" / name),
+                                 device / "tty" / name / "device");
+    const fs::path node = root_ / "dev" / name;
+    if (target.empty()) {
+      std::ofstream(node) << "";
+    } else {
+      fs::create_symlink(target, node);
+    }
+    return node;
   }
+  std::string dev(const std::string& name) const { return root_ / "dev" / name; }
+
   // Auto's parallel-port output where there is no parallel port.
   static std::unique_ptr<leds::LedOutput> no_parallel_port() {
     return std::make_unique<leds::PpdevOutput>(
         std::map<std::uint16_t, leds::PpdevPort>{},
         std::map<std::uint16_t, std::string>{{888, "no parallel port at 888"}}, true);
   }
+  static leds::SerialReplug nowhere() {
+    return {.candidates = [] { return std::vector<std::string>{}; },
+            .named_by_user = false,
+            .wiring = std::nullopt};
+  }
 
-  std::filesystem::path dir_;
+  fs::path root_;
 };
 
-TEST_F(SerialSearch, OnlyUsbSerialDevicesAreTried) {
-  Pty a, b, c;
-  const std::string acm = device("ttyACM0", a);
-  const std::string usb = device("ttyUSB1", b);
-  device("ttyS0", c);
-  device("ttyACMx-not-sorted-first", c);
-  EXPECT_THAT(leds::find_usb_serial_devices(dir_),
-              ::testing::ElementsAre(acm, dir_ / "ttyACMx-not-sorted-first", usb));
+TEST_F(SerialSearch, OnlyTheUnosOwnUsbInterfacesAreTakenTheUdevLinksFirst) {
+  tty("ttyACM0", "2341", "0043");  // Uno R3
+  tty("ttyACM1", "2341", "0001");  // Uno
+  tty("ttyACM2", "2a03", "0043");  // Uno of arduino.org
+  tty("ttyACM3", "2341", "0243");  // Uno R4's USB interface of the R3 line
+  tty("ttyACM4", "1234", "5678");  // a modem
+  tty("ttyUSB0", "1a86", "7523");  // CH340
+  tty("ttyUSB1", "0403", "6001");  // FTDI
+  tty("ttyUSB2", "10c4", "ea60");  // CP210x
+  tty("ttyACM5", "2341", "0043");
+  // ttyACM5's udev link: tried first, and not twice.
+  fs::create_symlink("ttyACM5", root_ / "dev/pelimora-leds-85734323930351F0B1C1");
+  std::ofstream(root_ / "dev/ttyS0") << "";
+  EXPECT_THAT(leds::find_led_module_devices(root_),
+              ::testing::ElementsAre(dev("pelimora-leds-85734323930351F0B1C1"), dev("ttyACM0"),
+                                     dev("ttyACM1"), dev("ttyACM2"), dev("ttyACM3")));
+  EXPECT_THAT(leds::devices_for_auto(true, root_), ::testing::IsEmpty())
+      << "a parallel port answers: no serial device is opened";
+  EXPECT_EQ(leds::devices_for_auto(false, root_), leds::find_led_module_devices(root_));
 }
 
 TEST_F(SerialSearch, TheBoardThatSaysHelloTakesTheBytesAndTheSilentOneIsNeverWrittenTo) {
   Pty silent, board;
-  const std::string silent_path = device("ttyACM0", silent);
-  const std::string board_path = device("ttyUSB0", board);
+  const std::string silent_path = tty("ttyACM0", "2341", "0043", silent.path());
+  const std::string board_path = tty("ttyACM1", "2341", "0043", board.path());
   board.send(kHello);
-  leds::SerialFallbackOutput output(no_parallel_port(), {silent_path, board_path}, kQuick);
+  leds::SerialFallbackOutput output(no_parallel_port(), leds::find_led_module_devices(root_),
+                                    nowhere(), kQuick);
   EXPECT_EQ(output.description(), "auto: listening for LED firmware on " + silent_path + ", " +
                                       board_path + " (the board alone: no parallel port at 888)");
   output.write(888, 42);
   EXPECT_EQ(output.take_new_description(), "auto: serial " + board_path);
   EXPECT_EQ(output.take_new_description(), std::nullopt);
-  EXPECT_EQ(board.receive(3), led_frame(42));
+  EXPECT_EQ(board.receive(4), led_frame(42));
   EXPECT_EQ(silent.pending(), "");
 }
 
 TEST_F(SerialSearch, WithoutAHelloAutoGoesOnWithTheBoardSayingWhy) {
   Pty silent;
-  const std::string silent_path = device("ttyACM0", silent);
+  const std::string silent_path = tty("ttyACM0", "2341", "0043", silent.path());
   silent.send("AT\r\n");
-  leds::SerialFallbackOutput output(no_parallel_port(), {silent_path}, kQuick);
+  leds::SerialFallbackOutput output(no_parallel_port(), {silent_path}, nowhere(), kQuick);
   try {
     output.write(888, 42);
     ADD_FAILURE() << "no board, yet the write went through";
@@ -301,11 +378,11 @@ TEST_F(SerialSearch, WithoutAHelloAutoGoesOnWithTheBoardSayingWhy) {
 
 TEST_F(SerialSearch, TheLedNoticeNamesTheBoardThatAutoTookAtTheFirstWrite) {
   Pty board;
-  const std::string board_path = device("ttyACM0", board);
+  const std::string board_path = tty("ttyACM0", "2341", "0043", board.path());
   board.send(kHello);
   linux_platform::HostSetup setup;
-  setup.leds = std::make_unique<leds::SerialFallbackOutput>(no_parallel_port(),
-                                                            std::vector{board_path}, kQuick);
+  setup.leds = std::make_unique<leds::SerialFallbackOutput>(
+      no_parallel_port(), std::vector{board_path}, nowhere(), kQuick);
   linux_platform::RecordingFrontEnd* front_end = nullptr;
   linux_platform::LinuxHost host(
       std::move(setup), [&](const linux_platform::HostServices& services) {
@@ -314,7 +391,7 @@ TEST_F(SerialSearch, TheLedNoticeNamesTheBoardThatAutoTookAtTheFirstWrite) {
         return made;
       });
   host.write_port(888, 5);
-  EXPECT_EQ(board.receive(3), led_frame(5));
+  EXPECT_EQ(board.receive(4), led_frame(5));
   EXPECT_EQ(front_end->notices, std::vector<std::string>{"LED output: auto: serial " + board_path});
 }
 

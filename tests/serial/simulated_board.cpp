@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace pelimora::serial_test {
 namespace {
@@ -213,6 +214,8 @@ void SimulatedBoard::portb_written(avr_irq_t*, std::uint32_t value, void* self) 
   auto& board = *static_cast<SimulatedBoard*>(self);
   const auto port_b = static_cast<std::uint8_t>(value);
   if (board.port_written_) board.port_written_(kPortB, port_b);
+  // Only an LED write writes PORTD first; the on-board LED's blinks write PORTB alone.
+  if (!std::exchange(board.port_d_written_, false)) return;
   const std::uint8_t sample = board.pins_with(port_b);
   board.samples_.push_back(sample);
   if (board.sampled_) board.sampled_(sample);
@@ -220,6 +223,7 @@ void SimulatedBoard::portb_written(avr_irq_t*, std::uint32_t value, void* self) 
 
 void SimulatedBoard::portd_written(avr_irq_t*, std::uint32_t value, void* self) {
   auto& board = *static_cast<SimulatedBoard*>(self);
+  board.port_d_written_ = true;
   if (board.port_written_) board.port_written_(kPortD, static_cast<std::uint8_t>(value));
 }
 

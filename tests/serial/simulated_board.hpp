@@ -62,14 +62,15 @@ class SimulatedBoard {
   std::uint8_t pins() const;
   // The level of the on-board LED's pin (D13, PB5); false when it is an input.
   bool on_board_led() const;
-  // The pins at each write of PORTB, the second register write of an LED write.
+  // The pins at each LED write: a write of PORTD, then one of PORTB (alone, PORTB's writes are
+  // the on-board LED's).
   const std::vector<std::uint8_t>& samples() const { return samples_; }
   void clear_samples() { samples_.clear(); }
   // Simulated time since the board was made, across resets, in nanoseconds.
   std::int64_t now_ns() const;
   // Called before each sleep of the simulated CPU with the simulated time it will skip.
   void on_sleep(std::function<void(std::int64_t)> pace) { pace_ = std::move(pace); }
-  // Called at each write of PORTB, with the pins as they are then.
+  // Called at each LED write, with the pins as they are then.
   void on_sample(std::function<void(std::uint8_t)> sampled) { sampled_ = std::move(sampled); }
   // Called at each write of PORTD or PORTB with the register's address and its new value.
   void on_port_write(std::function<void(std::uint16_t, std::uint8_t)> written) {
@@ -109,6 +110,7 @@ class SimulatedBoard {
   std::uint64_t cycles_before_ = 0;    // cycles run before the simulator's count last restarted
   std::uint64_t last_cycle_ = 0;       // the simulator's count after the last step
   std::uint8_t watchdog_control_ = 0;  // WDTCSR after the last step
+  bool port_d_written_ = false;        // the last port write was PORTD's
   std::deque<std::uint8_t> line_;
   bool delivering_ = false;
   std::uint64_t next_start_ = 0;  // the cycle from which the line is free for the next byte

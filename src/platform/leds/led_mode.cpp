@@ -53,6 +53,25 @@ GpioMode parse_gpio(const std::string& text, std::string_view rest) {
   return mode;
 }
 
+// DEVICE[,active-low|,active-high]: the wiring is kept by the board; without one it is left as
+// the board has it.
+SerialMode parse_serial(std::string_view rest) {
+  SerialMode mode;
+  for (const auto& [suffix, wiring] : {std::pair{",active-low", LedWiring::ActiveLow},
+                                       std::pair{",active-high", LedWiring::ActiveHigh}}) {
+    if (rest.ends_with(suffix)) {
+      rest.remove_suffix(std::string_view(suffix).size());
+      mode.wiring = wiring;
+    }
+  }
+  if (rest.empty())
+    throw SetupError(
+        "--leds serial: no device named; the form is "
+        "serial:DEVICE[,active-low|,active-high]");
+  mode.device = std::string(rest);
+  return mode;
+}
+
 }  // namespace
 
 LedMode parse_led_mode(const std::string& text) {
@@ -63,11 +82,11 @@ LedMode parse_led_mode(const std::string& text) {
   if (view == "ppdev") return PpdevMode{};
   if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
   if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
-  if (view.starts_with("serial:") && view.size() > 7)
-    return SerialMode{std::string(view.substr(7))};
+  if (view.starts_with("serial:")) return parse_serial(view.substr(7));
   throw SetupError("unknown --leds mode \"" + text +
                    "\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
-                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or serial:DEVICE");
+                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or "
+                   "serial:DEVICE[,active-low|,active-high]");
 }
 
 }  // namespace pelimora::leds

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/shared/led_module_protocol.hpp"
+
 namespace pelimora::leds {
 
 struct AutoMode {
@@ -30,6 +32,7 @@ struct GpioMode {
 
 struct SerialMode {
   std::string device;
+  std::optional<LedWiring> wiring;  // none: the board's own
   friend bool operator==(const SerialMode&, const SerialMode&) = default;
 };
 

@@ -56,12 +56,15 @@ std::unique_ptr<LedOutput> open_auto() {
       found.unusable.emplace(address, "no parallel port at " + std::to_string(address));
     }
   }
+  std::vector<std::string> serial_devices = devices_for_auto(!found.usable.empty(), "/");
   auto parallel =
       std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
-  std::vector<std::string> serial_devices = find_usb_serial_devices("/dev");
   if (serial_devices.empty()) return parallel;
+  SerialReplug replug{.candidates = [] { return find_led_module_devices("/"); },
+                      .named_by_user = false,
+                      .wiring = std::nullopt};
   return std::make_unique<SerialFallbackOutput>(std::move(parallel), std::move(serial_devices),
-                                                SerialTimings{});
+                                                std::move(replug), SerialTimings{});
 }
 
 }  // namespace
@@ -76,8 +79,13 @@ std::unique_ptr<LedOutput> open_led_output(const std::string& mode) {
         if constexpr (std::is_same_v<Mode, IoportMode>) return std::make_unique<IoportOutput>();
         if constexpr (std::is_same_v<Mode, GpioMode>) return std::make_unique<GpioOutput>(parsed);
         if constexpr (std::is_same_v<Mode, SerialMode>) {
-          return std::make_unique<SerialOutput>(open_serial_board(parsed.device, SerialTimings{}),
-                                                SerialTimings{});
+          SerialReplug replug{
+              .candidates = [device = parsed.device] { return std::vector<std::string>{device}; },
+              .named_by_user = true,
+              .wiring = parsed.wiring};
+          return std::make_unique<SerialOutput>(
+              open_serial_board(parsed.device, SerialTimings{}, parsed.wiring), std::move(replug),
+              SerialTimings{});
         }
       },
       parse_led_mode(mode));

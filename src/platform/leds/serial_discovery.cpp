@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/leds/led_output.hpp"
@@ -15,34 +17,83 @@
 namespace pelimora::leds {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-struct Listened {
-  std::string path;
-  std::optional<SerialPort> port;
-  std::string failure;
-};
-
-std::string list_of(const std::vector<Listened>& devices) {
+std::optional<std::uint16_t> hex_file(const fs::path& path) {
+  std::ifstream file(path);
   std::string text;
-  for (const Listened& device : devices) {
-    text += (text.empty() ? "" : ", ") +
-            (device.failure.empty() ? device.path + " is silent" : device.failure);
+  if (!(file >> text) || text.size() != 4) return std::nullopt;
+  std::uint16_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Whether the tty's USB device (the first folder above its device with idVendor and idProduct,
+// inside sys) is an Uno.
+bool is_uno(const fs::path& sys, const std::string& tty) {
+  std::error_code error;
+  fs::path device = fs::canonical(sys / "class/tty" / tty / "device", error);
+  if (error) return false;
+  const fs::path top = fs::canonical(sys, error);
+  if (error) return false;
+  for (; device != top && device.has_relative_path(); device = device.parent_path()) {
+    const auto vendor = hex_file(device / "idVendor");
+    const auto product = hex_file(device / "idProduct");
+    if (!vendor || !product) continue;
+    return std::find(kUnoUsbIds.begin(), kUnoUsbIds.end(), std::pair{*vendor, *product}) !=
+           kUnoUsbIds.end();
   }
+  return false;
+}
+
+std::vector<std::string> sorted_names(const fs::path& dir,
+                                      const std::vector<std::string>& prefixes) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (std::any_of(prefixes.begin(), prefixes.end(),
+                    [&](const std::string& prefix) { return name.starts_with(prefix); })) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string list_of(const std::vector<std::string>& failures) {
+  std::string text;
+  for (const std::string& failure : failures) text += (text.empty() ? "" : ", ") + failure;
   return text;
 }
 
 }  // namespace
 
-std::vector<std::string> find_usb_serial_devices(const std::string& dev_dir) {
+std::vector<std::string> find_led_module_devices(const std::string& root) {
+  const fs::path dev = fs::path(root) / "dev";
   std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dev_dir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("ttyACM") || name.starts_with("ttyUSB")) found.push_back(entry.path());
+  std::vector<fs::path> linked;  // the ttys that the links name, not listed twice
+  for (const std::string& name : sorted_names(dev, {"pelimora-leds-"})) {
+    found.push_back(dev / name);
+    std::error_code error;
+    linked.push_back(fs::weakly_canonical(dev / name, error));
   }
-  std::sort(found.begin(), found.end());
+  for (const std::string& tty :
+       sorted_names(fs::path(root) / "sys/class/tty", {"ttyACM", "ttyUSB"})) {
+    std::error_code error;
+    if (std::find(linked.begin(), linked.end(), fs::weakly_canonical(dev / tty, error)) !=
+        linked.end()) {
+      continue;
+    }
+    if (is_uno(fs::path(root) / "sys", tty)) found.push_back(dev / tty);
+  }
   return found;
+}
+
+std::vector<std::string> devices_for_auto(bool parallel_port_answers, const std::string& root) {
+  if (parallel_port_answers) return {};
+  return find_led_module_devices(root);
 }
 
 SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialTimings& timings)
@@ -70,41 +121,48 @@ SerialDiscovery::Found SerialDiscovery::take() {
 }
 
 void SerialDiscovery::run() {
-  const auto deadline = Clock::now() + timings_.reset_wait;
-  std::vector<Listened> listened;
+  const std::int64_t give_up =
+      steady_now_ns() +
+      std::chrono::duration_cast<std::chrono::nanoseconds>(timings_.hello_wait).count();
+  std::vector<std::unique_ptr<SerialBoard>> listened;
+  std::vector<std::string> failures;
   for (const std::string& path : devices_) {
-    Listened device{path, std::nullopt, ""};
     try {
-      device.port.emplace(path);
+      listened.push_back(
+          std::make_unique<SerialBoard>(SerialPort(path), link_options(timings_, false, {})));
     } catch (const SetupError& error) {
-      device.failure = error.what();
+      failures.emplace_back(error.what());
     }
-    listened.push_back(std::move(device));
   }
-  for (;;) {
+  while (!listened.empty()) {
     std::vector<pollfd> fds{{stop_fd_, POLLIN, 0}};
-    for (const Listened& device : listened) {
-      if (device.port) fds.push_back({device.port->fd(), POLLIN, 0});
+    for (const auto& board : listened) fds.push_back({board->fd(), POLLIN, 0});
+    const std::int64_t left = give_up - steady_now_ns();
+    if (left <= 0) break;
+    if (::poll(fds.data(), fds.size(), static_cast<int>((left + 999'999) / 1'000'000)) < 0 &&
+        errno != EINTR) {
+      break;
     }
-    if (fds.size() == 1) break;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) return;
-    for (Listened& device : listened) {
-      if (!device.port) continue;
+    for (std::size_t i = listened.size(); i-- > 0;) {
+      if (fds[i + 1].revents == 0) continue;
+      SerialBoard& board = *listened[i];
       try {
-        if (device.port->read_hello() == SerialPort::Hello::Said) {
-          found_.board.emplace(std::move(*device.port));
+        board.serve();
+        if (board.link().state() == LedModuleLink::State::Ready) {
+          found_.board = std::move(listened[i]);
           return;
         }
+        if (board.link().state() != LedModuleLink::State::Refused) continue;
+        failures.push_back(refusal_of(board));
       } catch (const SetupError& error) {
-        device.port.reset();
-        device.failure = error.what();
+        failures.emplace_back(error.what());
       }
+      listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  found_.why_none = "no LED firmware said hello (" + list_of(listened) + ")";
+  for (const auto& board : listened) failures.push_back(board->path() + " is silent");
+  found_.why_none = "no LED firmware said hello (" + list_of(failures) + ")";
 }
 
 }  // namespace pelimora::leds

@@ -1,19 +1,38 @@
 #pragma once
-// The search of auto mode for a USB LED module: every USB serial device (ttyACM*, ttyUSB*) is
-// opened at once, which resets such boards, and listened to in the background until one says
-// hello. Nothing is ever sent to a device before it has said hello.
+// Auto mode's search for a USB LED module. Only the boards' own USB interfaces are looked at (the
+// Arduino Unos', by the USB vendor and product that sysfs gives for the tty): a device behind a
+// generic USB serial chip (CH340, FTDI, CP210x, as on most Nanos and on printers, modems, GPS
+// receivers) is never opened unless the user names it. The devices found are opened at once,
+// which resets such boards, and listened to in the background until one's firmware says hello:
+// nothing is ever sent to them before.
 
-#include <optional>
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "platform/leds/serial_port.hpp"
+#include "platform/leds/serial_board.hpp"
 
 namespace pelimora::leds {
 
-// The USB serial devices in dev_dir (ttyACM*, ttyUSB*), sorted by name.
-std::vector<std::string> find_usb_serial_devices(const std::string& dev_dir);
+// USB vendor and product of the Arduino Unos' USB interface (ATmega16U2 or 8U2).
+inline constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 4> kUnoUsbIds{{
+    {0x2341, 0x0043},
+    {0x2341, 0x0001},
+    {0x2a03, 0x0043},
+    {0x2341, 0x0243},
+}};
+
+// The devices auto mode may open, under `root` ("/" in the program), in order: the udev rule's
+// links (dev/pelimora-leds-*, sorted), then the other ttys (sys/class/tty/ttyACM*, ttyUSB*)
+// whose USB device is an Uno, sorted. Paths are root's.
+std::vector<std::string> find_led_module_devices(const std::string& root);
+
+// What auto mode opens: nothing when a parallel port answers, else the devices found.
+std::vector<std::string> devices_for_auto(bool parallel_port_answers, const std::string& root);
 
 class SerialDiscovery {
  public:
@@ -27,10 +46,10 @@ class SerialDiscovery {
   const std::vector<std::string>& devices() const { return devices_; }
 
   struct Found {
-    std::optional<SerialPort> board;  // the first device whose firmware said hello
-    std::string why_none;             // otherwise what each device did
+    std::unique_ptr<SerialBoard> board;  // the first device whose firmware said hello
+    std::string why_none;                // otherwise what each device did
   };
-  // Waits until a board said hello or the time is over (the timings' reset_wait after the
+  // Waits until a board said hello or the time is over (the timings' hello_wait after the
   // start); once only.
   Found take();
 

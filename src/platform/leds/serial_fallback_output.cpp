@@ -5,9 +5,9 @@
 namespace pelimora::leds {
 
 SerialFallbackOutput::SerialFallbackOutput(std::unique_ptr<LedOutput> parallel,
-                                           std::vector<std::string> devices,
+                                           std::vector<std::string> devices, SerialReplug replug,
                                            const SerialTimings& timings)
-    : parallel_(std::move(parallel)), timings_(timings) {
+    : parallel_(std::move(parallel)), replug_(std::move(replug)), timings_(timings) {
   discovery_.emplace(std::move(devices), timings_);
 }
 
@@ -23,7 +23,7 @@ void SerialFallbackOutput::write(std::uint16_t port, std::uint8_t value) {
     if (!found.board) {
       throw NoDeviceAtPort(std::string(no_port.what()) + "; " + found.why_none);
     }
-    serial_ = std::make_unique<SerialOutput>(std::move(*found.board), timings_);
+    serial_ = std::make_unique<SerialOutput>(std::move(found.board), std::move(replug_), timings_);
     description_changed_ = true;
     return serial_->write(port, value);
   }
@@ -47,7 +47,9 @@ std::string SerialFallbackOutput::description() const {
 }
 
 std::optional<std::string> SerialFallbackOutput::take_new_description() {
-  if (!std::exchange(description_changed_, false)) return std::nullopt;
+  // The board chosen tells its own changes (unplugged, back) after the choice.
+  const bool serial_changed = serial_ && serial_->take_new_description();
+  if (!std::exchange(description_changed_, false) && !serial_changed) return std::nullopt;
   return description();
 }
 

@@ -16,8 +16,9 @@ namespace pelimora::leds {
 class SerialFallbackOutput final : public LedOutput {
  public:
   // `parallel` is auto's parallel-port output, which throws NoDeviceAtPort where it has no port.
+  // `replug` says where to look for the board chosen once it is unplugged.
   SerialFallbackOutput(std::unique_ptr<LedOutput> parallel, std::vector<std::string> devices,
-                       const SerialTimings& timings);
+                       SerialReplug replug, const SerialTimings& timings);
 
   void write(std::uint16_t port, std::uint8_t value) override;
   std::string description() const override;
@@ -25,6 +26,7 @@ class SerialFallbackOutput final : public LedOutput {
 
  private:
   std::unique_ptr<LedOutput> parallel_;
+  SerialReplug replug_;
   SerialTimings timings_;
   std::optional<SerialDiscovery> discovery_;  // until the choice is made
   std::unique_ptr<SerialOutput> serial_;

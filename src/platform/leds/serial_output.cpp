@@ -7,19 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
 namespace pelimora::leds {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long closing waits for the last byte to be acknowledged.
-constexpr std::chrono::milliseconds kCloseWait{250};
+constexpr std::int64_t kCloseWaitNs = 250'000'000;
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -27,22 +24,23 @@ int make_eventfd() {
   return fd;
 }
 
-// What an error of the device says: a tty that has hung up answers EIO, a USB device that has gone
-// away ENXIO or ENODEV.
-std::string device_failure(const std::string& path, int error) {
-  if (error == EIO || error == ENXIO || error == ENODEV) return path + " hung up (unplugged?)";
-  return path + " failed: " + std::strerror(error);
+std::int64_t ns_of(std::chrono::milliseconds time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
 }
 
-int milliseconds_until(Clock::time_point when) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-  return static_cast<int>(std::max<std::int64_t>(0, left));
+std::string in_use(const std::string& path) {
+  return "serial " + path;
 }
 
 }  // namespace
 
-SerialOutput::SerialOutput(SerialPort port, const SerialTimings& timings)
-    : port_(std::move(port)), timings_(timings), wake_fd_(make_eventfd()) {
+SerialOutput::SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug replug,
+                           const SerialTimings& timings)
+    : board_(std::move(board)),
+      replug_(std::move(replug)),
+      timings_(timings),
+      wake_fd_(make_eventfd()),
+      status_(in_use(board_->path())) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -54,15 +52,30 @@ SerialOutput::~SerialOutput() {
 }
 
 void SerialOutput::write(std::uint16_t, std::uint8_t value) {
-  if (failed_.load(std::memory_order_acquire)) {
-    const std::lock_guard lock(failure_mutex_);
-    throw DeviceError(failure_);
+  {
+    const std::lock_guard lock(status_mutex_);
+    if (refusal_) throw DeviceError(*refusal_);
   }
-  latest_.store(value);
-  // Only a thread that waits for a byte needs waking; one waiting for an acknowledgement takes
-  // the latest byte when it comes.
-  // (A plain load first: the exchange, a locked operation, is only needed to wake it once.)
-  if (idle_.load() && idle_.exchange(false)) wake();
+  // A plain load first: the thread is woken only when the byte changes.
+  if (latest_.exchange(value) != value) wake();
+}
+
+std::string SerialOutput::description() const {
+  const std::lock_guard lock(status_mutex_);
+  return status_;
+}
+
+std::optional<std::string> SerialOutput::take_new_description() {
+  const std::lock_guard lock(status_mutex_);
+  if (!std::exchange(status_changed_, false)) return std::nullopt;
+  return status_;
+}
+
+void SerialOutput::set_status(std::string status) {
+  const std::lock_guard lock(status_mutex_);
+  if (status == status_) return;
+  status_ = std::move(status);
+  status_changed_ = true;
 }
 
 void SerialOutput::wake() {
@@ -71,101 +84,98 @@ void SerialOutput::wake() {
   }
 }
 
-void SerialOutput::fail(std::string why) {
-  {
-    const std::lock_guard lock(failure_mutex_);
-    failure_ = std::move(why);
+void SerialOutput::run() {
+  std::unique_ptr<SerialBoard> board = std::move(board_);
+  while (board) {
+    if (!serve(*board)) return;
+    board = replug();
   }
-  failed_.store(true, std::memory_order_release);
 }
 
-void SerialOutput::run() {
-  const int fd = port_.fd();
-  SerialReplyReader reader;
-  std::string unsent;         // bytes of the frame that the device has not taken yet
-  int sent = -1;              // the byte of the last frame sent; -1: the board's LEDs are unknown
-  int in_flight = 0;          // frames sent and not acknowledged
-  Clock::time_point sent_at;  // of the last frame
-  // Since when frames have gone unacknowledged, across frames sent again; kNever: none is.
-  constexpr Clock::time_point kNever = Clock::time_point::max();
-  Clock::time_point unanswered_since = kNever;
-  std::optional<Clock::time_point> close_by;
-  std::array<char, 256> buffer{};
-  for (;;) {
-    const int latest = latest_.load();
-    if (unsent.empty() && in_flight < kSerialFramesInFlight && latest >= 0 && latest != sent) {
-      const SerialFrame frame = led_write_frame(static_cast<std::uint8_t>(latest));
-      unsent.assign(frame.begin(), frame.end());
-      sent = latest;
-      sent_at = Clock::now();
-      if (in_flight++ == 0 && unanswered_since == kNever) unanswered_since = sent_at;
-    }
-    if (!unsent.empty()) {
-      const ssize_t n = ::write(fd, unsent.data(), unsent.size());
-      if (n < 0 && errno != EAGAIN && errno != EINTR)
-        return fail(device_failure(port_.path(), errno));
-      if (n > 0) unsent.erase(0, static_cast<std::size_t>(n));
-    }
-    if (stopping_.load()) {
-      if (!close_by) close_by = Clock::now() + kCloseWait;
-      if ((latest == sent && in_flight == 0) || Clock::now() >= *close_by) return;
-    }
-
-    // Waits for an acknowledgement, for room in the device, for a byte to send, or for the end.
-    const bool can_send = unsent.empty() && in_flight < kSerialFramesInFlight;
-    if (can_send) {
-      idle_.store(true);
-      if (latest_.load() != sent && latest_.load() >= 0) {
-        idle_.store(false);
-        continue;
+bool SerialOutput::serve(SerialBoard& board) {
+  std::optional<std::int64_t> close_by;
+  bool was_silent = false;
+  try {
+    for (;;) {
+      const int latest = latest_.load();
+      const std::int64_t now = steady_now_ns();
+      if (latest >= 0) board.link().show(static_cast<std::uint8_t>(latest), now);
+      board.serve();
+      const auto state = board.link().state();
+      if (state == LedModuleLink::State::Refused) {
+        const std::lock_guard lock(status_mutex_);
+        refusal_ = refusal_of(board);
+        return false;
       }
+      const bool silent = state != LedModuleLink::State::Ready;
+      if (silent != was_silent) {
+        set_status(silent ? in_use(board.path()) + " does not answer; probing it once a second"
+                          : in_use(board.path()));
+        was_silent = silent;
+      }
+      if (stopping_.load()) {
+        if (!close_by) close_by = now + kCloseWaitNs;
+        if ((board.link().settled() && !board.has_unsent()) || now >= *close_by || latest < 0)
+          return false;
+      }
+      board.wait_and_serve(close_by, wake_fd_);
     }
-    std::optional<Clock::time_point> until = close_by;
-    if (in_flight > 0) {
-      const auto resend_at = sent_at + timings_.ack_wait;
-      until = until ? std::min(*until, resend_at) : resend_at;
-    }
-    std::array<pollfd, 2> fds{{{fd, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
-                               {wake_fd_, POLLIN, 0}}};
-    const int ready = ::poll(fds.data(), fds.size(), until ? milliseconds_until(*until) : -1);
-    idle_.store(false);
-    if (ready < 0 && errno != EINTR) return fail(device_failure(port_.path(), errno));
-    if (fds[1].revents != 0) {
+  } catch (const SetupError& gone) {
+    set_status(std::string(gone.what()) +
+               "; the LEDs are drawn on screen until the board is plugged back");
+    return !stopping_.load();
+  }
+}
+
+void SerialOutput::pause(std::chrono::milliseconds time) {
+  const std::int64_t until = steady_now_ns() + ns_of(time);
+  while (!stopping_.load()) {
+    const std::int64_t left = until - steady_now_ns();
+    if (left <= 0) return;
+    pollfd woken{wake_fd_, POLLIN, 0};
+    if (::poll(&woken, 1, static_cast<int>((left + 999'999) / 1'000'000)) > 0) {
       std::uint64_t count = 0;
       while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
       }
     }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n == 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0)
-        return fail(device_failure(port_.path(), EIO));
-      if (n < 0 && errno != EAGAIN && errno != EINTR)
-        return fail(device_failure(port_.path(), errno));
-      if (n > 0) {
-        const auto replies =
-            reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        if (replies.acks > 0) {
-          in_flight = std::max(0, in_flight - replies.acks);
-          unanswered_since = in_flight > 0 ? Clock::now() : kNever;
+  }
+}
+
+std::unique_ptr<SerialBoard> SerialOutput::replug() {
+  // Devices that were there and silent are left alone (each opening resets a board) until they
+  // go away and come back.
+  std::set<std::string> silent;
+  const auto stop = [this] { return stopping_.load(); };
+  while (!stop()) {
+    const std::vector<std::string> candidates = replug_.candidates();
+    std::erase_if(silent, [&](const std::string& path) {
+      return std::find(candidates.begin(), candidates.end(), path) == candidates.end();
+    });
+    for (const std::string& path : candidates) {
+      if (stop()) return nullptr;
+      if (silent.contains(path)) continue;
+      try {
+        auto board = std::make_unique<SerialBoard>(
+            SerialPort(path), link_options(timings_, replug_.named_by_user, replug_.wiring));
+        switch (board->await_hello(steady_now_ns() + ns_of(timings_.hello_wait), wake_fd_, stop)) {
+          case LedModuleLink::State::Ready:
+            set_status(in_use(board->path()));
+            return board;
+          case LedModuleLink::State::Refused: {
+            const std::lock_guard lock(status_mutex_);
+            refusal_ = refusal_of(*board);
+            return nullptr;
+          }
+          default:
+            silent.insert(path);
         }
-        // The board started again (its reset button, a brown-out): its LEDs are off.
-        if (replies.hello) {
-          in_flight = 0;
-          sent = -1;
-          unanswered_since = kNever;
-        }
+      } catch (const SetupError&) {
+        // Not there yet, or gone again.
       }
     }
-    const auto now = Clock::now();
-    if (unanswered_since != kNever && now - unanswered_since >= timings_.silence_limit) {
-      return fail(port_.path() + " no longer answers");
-    }
-    // A frame lost on the line: the latest byte goes again.
-    if (in_flight > 0 && now - sent_at >= timings_.ack_wait) {
-      in_flight = 0;
-      sent = -1;
-    }
+    pause(timings_.replug_interval);
   }
+  return nullptr;
 }
 
 }  // namespace pelimora::leds

@@ -1,51 +1,73 @@
 #pragma once
 // LED bytes to the USB LED module's firmware. The program's writes never wait for the line
-// (about 3800 frames a second at 115200 baud): a thread sends the latest byte written, with at
-// most kSerialFramesInFlight frames not yet acknowledged, so nothing queues up and the board
-// always ends at the last byte written.
+// (about 2900 frames a second at 115200 baud): a thread drives the board's link with the latest
+// byte written, so nothing queues up and the board always ends at the last byte written.
+//
+// A board unplugged, or silent, is told in the description (the notice beside the board) while
+// the LEDs go on being drawn on screen; the board is looked for again a few times a second and,
+// once its firmware says hello, shows the current LEDs, and the description says so.
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/leds/led_output.hpp"
-#include "platform/leds/serial_port.hpp"
+#include "platform/leds/serial_board.hpp"
 
 namespace pelimora::leds {
 
-// Two frames keep the line busy across the round trip of a USB serial bridge.
-inline constexpr int kSerialFramesInFlight = 2;
+// Where to look for the board once it is unplugged.
+struct SerialReplug {
+  // The devices to try, in order: the one named, or those auto mode would pick.
+  std::function<std::vector<std::string>()> candidates;
+  // Whether the devices were named by the user (they may be probed before their hello).
+  bool named_by_user = false;
+  std::optional<LedWiring> wiring;
+};
 
 class SerialOutput final : public LedOutput {
  public:
-  // Takes a port whose firmware has said hello.
-  SerialOutput(SerialPort port, const SerialTimings& timings);
+  // Takes a board whose firmware has said hello.
+  SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug replug,
+               const SerialTimings& timings);
   // Sends the last byte written if it is not there yet (waiting a bounded time), then closes
   // the port: the LEDs keep that byte.
   ~SerialOutput() override;
   SerialOutput(const SerialOutput&) = delete;
   SerialOutput& operator=(const SerialOutput&) = delete;
 
-  // The port does not matter. Throws DeviceError once the board has hung up, failed or stopped
-  // answering.
+  // The port does not matter. Throws DeviceError once a board with firmware of another
+  // protocol has been plugged in its place.
   void write(std::uint16_t port, std::uint8_t value) override;
-  std::string description() const override { return "serial " + port_.path(); }
+  std::string description() const override;
+  std::optional<std::string> take_new_description() override;
 
  private:
   void run();
-  void fail(std::string why);
+  // Serves the board until it hangs up, or the end; false at the end.
+  bool serve(SerialBoard& board);
+  // Looks for the board again until one says hello, or the end; nothing at the end.
+  std::unique_ptr<SerialBoard> replug();
+  void set_status(std::string status);
   void wake();
+  // Waits for the time, or the end.
+  void pause(std::chrono::milliseconds time);
 
-  SerialPort port_;
+  std::unique_ptr<SerialBoard> board_;  // the thread's, from its start
+  SerialReplug replug_;
   SerialTimings timings_;
   int wake_fd_;
-  std::atomic<int> latest_{-1};    // the last byte written; -1 before the first
-  std::atomic<bool> idle_{false};  // the thread waits for a new byte to send
+  std::atomic<int> latest_{-1};  // the last byte written; -1 before the first
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> failed_{false};
-  std::mutex failure_mutex_;
-  std::string failure_;
+  mutable std::mutex status_mutex_;
+  std::string status_;  // what is in use, or why nothing is
+  bool status_changed_ = false;
+  std::optional<std::string> refusal_;
   std::thread thread_;
 };
 

@@ -30,12 +30,6 @@ void close_device(int fd) {
   throw SetupError(path + " " + why);
 }
 
-std::string seconds(std::chrono::milliseconds time) {
-  const auto ms = time.count();
-  return std::to_string(ms / 1000) + (ms % 1000 != 0 ? "." + std::to_string(ms % 1000 / 100) : "") +
-         " s";
-}
-
 }  // namespace
 
 SerialPort::SerialPort(std::string path)
@@ -72,8 +66,7 @@ SerialPort::SerialPort(std::string path)
 SerialPort::SerialPort(SerialPort&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
-      found_modes_(other.found_modes_),
-      reader_(std::move(other.reader_)) {}
+      found_modes_(other.found_modes_) {}
 
 SerialPort::~SerialPort() {
   if (fd_ < 0) return;
@@ -81,63 +74,31 @@ SerialPort::~SerialPort() {
   close_device(fd_);
 }
 
-SerialPort::Hello SerialPort::read_hello() {
-  std::array<char, 256> buffer{};
+std::vector<std::uint8_t> SerialPort::read_available() {
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 256> buffer{};
   for (;;) {
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return Hello::NotYet;
-    if (n <= 0) {
-      throw SetupError(path_ +
-                       (n == 0 ? " hung up" : " failed: " + std::string(std::strerror(errno))));
-    }
-    const auto replies = reader_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    if (!replies.hello) continue;
-    if (replies.version != kSerialProtocolVersion) {
-      throw SetupError(path_ + " has LED firmware of another version (" +
-                       (replies.version < 0 ? std::string("unknown")
-                                            : "protocol " + std::to_string(replies.version)) +
-                       ", this program speaks protocol " + std::to_string(kSerialProtocolVersion) +
-                       "): flash it again with pelimora-flash-leds " + path_);
-    }
-    return Hello::Said;
+    if (n < 0 && errno == EAGAIN) return bytes;
+    if (n == 0) throw SetupError(device_failure(path_, EIO));
+    if (n < 0) throw SetupError(device_failure(path_, errno));
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
   }
 }
 
-SerialPort::Hello SerialPort::await_hello(std::chrono::steady_clock::time_point deadline,
-                                          bool ask) {
-  if (ask) {
-    const SerialFrame request = hello_request_frame();
-    if (::write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
-      throw SetupError(path_ + " failed: " + std::strerror(errno));
-    }
-  }
+std::size_t SerialPort::write_some(const std::vector<std::uint8_t>& bytes) {
   for (;;) {
-    if (read_hello() == Hello::Said) return Hello::Said;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return Hello::NotYet;
-    pollfd polled{fd_, POLLIN, 0};
-    if (::poll(&polled, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-      throw SetupError(path_ + " failed: " + std::strerror(errno));
-    }
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN) return 0;
+    if (errno != EINTR) throw SetupError(device_failure(path_, errno));
   }
 }
 
-SerialPort open_serial_board(const std::string& path, const SerialTimings& timings) {
-  SerialPort port(path);
-  const auto start = std::chrono::steady_clock::now();
-  if (port.await_hello(start + timings.reset_wait, false) == SerialPort::Hello::Said) return port;
-  if (port.await_hello(std::chrono::steady_clock::now() + timings.request_wait, true) ==
-      SerialPort::Hello::Said) {
-    return port;
-  }
-  throw SetupError("no answer from LED firmware on " + path + " within " +
-                   seconds(timings.reset_wait + timings.request_wait) +
-                   ": is it an Arduino Uno or Nano with pelimora's firmware (pelimora-flash-leds " +
-                   path +
-                   ")? A board still starting, a wrong device and a board without the "
-                   "firmware look the same");
+std::string device_failure(const std::string& path, int error) {
+  if (error == EIO || error == ENXIO || error == ENODEV) return path + " hung up (unplugged?)";
+  return path + " failed: " + std::strerror(error);
 }
 
 }  // namespace pelimora::leds

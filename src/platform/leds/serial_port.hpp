@@ -1,26 +1,27 @@
 #pragma once
-// One USB serial device with the LED module's firmware behind it: opened raw at 115200 baud,
-// locked against other programs, and waited on until the firmware says hello.
+// One USB serial device that may have the LED module's firmware behind it: opened raw at 115200
+// baud and locked against other programs. Opening sends nothing; what is sent, and when, is the
+// LED module link's (platform/shared/led_module_link.hpp).
 
 #include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
-
-#include "platform/leds/serial_protocol.hpp"
+#include <vector>
 
 namespace pelimora::leds {
 
 struct SerialTimings {
   // Opening the port resets most boards: their boot loader runs for up to two seconds before
-  // the firmware says hello.
-  std::chrono::milliseconds reset_wait{2000};
-  // The answer to a hello request, for a board that did not reset.
-  std::chrono::milliseconds request_wait{500};
-  // An LED write not acknowledged in this time is sent again.
+  // the firmware says hello (a probe, where one may be sent, cuts that short).
+  std::chrono::milliseconds hello_wait{2500};
+  // An LED write not acknowledged in this time has the board probed.
   std::chrono::milliseconds ack_wait{100};
-  // No acknowledgement at all for this long: the board is gone.
-  std::chrono::milliseconds silence_limit{2000};
+  // A silent board is probed this often.
+  std::chrono::milliseconds probe_interval{1000};
+  // A board unplugged is looked for again this often.
+  std::chrono::milliseconds replug_interval{250};
 };
 
 class SerialPort {
@@ -38,22 +39,21 @@ class SerialPort {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
-  enum class Hello { NotYet, Said };
-  // Takes what the board has sent. Throws SetupError when the device hung up or failed, or when
-  // its firmware speaks another version of the protocol.
-  Hello read_hello();
-  // Waits for the hello until the deadline (steady clock); asks for it first with `ask`.
-  Hello await_hello(std::chrono::steady_clock::time_point deadline, bool ask);
+  // Takes what the board has sent (nothing when it has sent nothing). Throws SetupError saying
+  // that the device hung up (unplugged) or failed.
+  std::vector<std::uint8_t> read_available();
+  // Writes what the device takes now, without waiting; returns how many bytes it took. Throws
+  // as read_available does.
+  std::size_t write_some(const std::vector<std::uint8_t>& bytes);
 
  private:
   std::string path_;
   int fd_;
   termios found_modes_{};
-  SerialReplyReader reader_;
 };
 
-// Opens the device named by --leds serial:DEVICE and waits for its firmware's hello: first the
-// one a reset gives, then the answer to a request. Throws SetupError saying what may be wrong.
-SerialPort open_serial_board(const std::string& path, const SerialTimings& timings);
+// What an error of the device says: a tty that has hung up answers EIO, a USB device that has
+// gone away ENXIO or ENODEV.
+std::string device_failure(const std::string& path, int error);
 
 }  // namespace pelimora::leds

@@ -70,6 +70,10 @@ WaitOutcome LinuxHost::wait_event(std::optional<std::int64_t> deadline_ns) {
 
 void LinuxHost::show(const ScreenView& view) {
   check_signals();
+  // An output may change on its own (a USB module unplugged, then back).
+  if (leds_) {
+    if (auto now_in_use = leds_->take_new_description()) set_led_notice(*now_in_use);
+  }
   front_end_->show(view);
 }
 

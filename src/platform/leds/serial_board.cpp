@@ -1,0 +1,130 @@
+#include "platform/leds/serial_board.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/leds/led_output.hpp"
+
+namespace pelimora::leds {
+namespace {
+
+std::int64_t ns_of(std::chrono::milliseconds time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
+}
+
+std::string seconds(std::chrono::milliseconds time) {
+  const auto ms = time.count();
+  return std::to_string(ms / 1000) + (ms % 1000 != 0 ? "." + std::to_string(ms % 1000 / 100) : "") +
+         " s";
+}
+
+int poll_timeout_ms(std::int64_t until_ns) {
+  const std::int64_t left = until_ns - steady_now_ns();
+  return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+}
+
+}  // namespace
+
+std::int64_t steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+LedModuleLink::Options link_options(const SerialTimings& timings, bool named_by_user,
+                                    std::optional<LedWiring> wiring) {
+  return {.timings = {.ack_wait_ns = ns_of(timings.ack_wait),
+                      .probe_interval_ns = ns_of(timings.probe_interval)},
+          .probe_before_hello = named_by_user,
+          .wiring = wiring};
+}
+
+SerialBoard::SerialBoard(SerialPort port, const LedModuleLink::Options& options)
+    : port_(std::move(port)), link_(unsent_, options, steady_now_ns()) {}
+
+bool SerialBoard::wait_and_serve(std::optional<std::int64_t> until_ns, int wake_fd) {
+  if (const auto deadline = link_.next_deadline_ns())
+    until_ns = until_ns ? std::min(*until_ns, *deadline) : *deadline;
+  std::array<pollfd, 2> fds{
+      {{port_.fd(), static_cast<short>(POLLIN | (unsent_.bytes.empty() ? 0 : POLLOUT)), 0},
+       {wake_fd, POLLIN, 0}}};
+  if (::poll(fds.data(), wake_fd >= 0 ? 2 : 1, until_ns ? poll_timeout_ms(*until_ns) : -1) < 0 &&
+      errno != EINTR) {
+    throw SetupError(device_failure(port_.path(), errno));
+  }
+  const bool woken = wake_fd >= 0 && fds[1].revents != 0;
+  if (woken) {
+    std::uint64_t count = 0;
+    while (::read(wake_fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
+  serve(fds[0].revents);
+  return woken;
+}
+
+LedModuleLink::State SerialBoard::await_hello(std::int64_t give_up_ns, int wake_fd,
+                                              const std::function<bool()>& stop) {
+  serve();
+  for (;;) {
+    const auto state = link_.state();
+    if (state == LedModuleLink::State::Ready || state == LedModuleLink::State::Refused ||
+        steady_now_ns() >= give_up_ns) {
+      return state;
+    }
+    if (wait_and_serve(give_up_ns, wake_fd) && stop()) return link_.state();
+  }
+}
+
+void SerialBoard::serve(short revents) {
+  if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    const std::vector<std::uint8_t> came = port_.read_available();
+    if (!came.empty()) link_.received(came, steady_now_ns());
+    // A pty's hang-up reads as nothing at all, not as an end.
+    if (came.empty() && (revents & (POLLHUP | POLLERR)) != 0)
+      throw SetupError(device_failure(port_.path(), EIO));
+  }
+  link_.advance(steady_now_ns());
+  if (!unsent_.bytes.empty()) {
+    const std::size_t taken = port_.write_some(unsent_.bytes);
+    unsent_.bytes.erase(unsent_.bytes.begin(),
+                        unsent_.bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+}
+
+std::string refusal_of(const SerialBoard& board) {
+  const auto& hello = board.link().hello();
+  if (board.link().state() == LedModuleLink::State::Refused && hello) {
+    return board.path() + " has LED firmware of another version (" +
+           (hello->protocol < 0 ? std::string("unknown")
+                                : "protocol " + std::to_string(hello->protocol)) +
+           ", this program speaks protocol " + std::to_string(kLedModuleProtocol) +
+           "): flash it again with pelimora-flash-leds " + board.path();
+  }
+  return board.path() + " is silent";
+}
+
+std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
+                                               const SerialTimings& timings,
+                                               std::optional<LedWiring> wiring) {
+  auto board = std::make_unique<SerialBoard>(SerialPort(path), link_options(timings, true, wiring));
+  switch (
+      board->await_hello(steady_now_ns() + ns_of(timings.hello_wait), -1, [] { return false; })) {
+    case LedModuleLink::State::Ready:
+      return board;
+    case LedModuleLink::State::Refused:
+      throw SetupError(refusal_of(*board));
+    default:
+      break;
+  }
+  throw SetupError(
+      "no answer from LED firmware on " + path + " within " + seconds(timings.hello_wait) +
+      ": is it an Arduino Uno or Nano with pelimora's firmware (pelimora-flash-leds " + path +
+      ")? A board still starting, a wrong device and a board without the "
+      "firmware look the same");
+}
+
+}  // namespace pelimora::leds
