@@ -1,6 +1,8 @@
 # Writes the firmware's Intel HEX file into a C++ source, for the programs that flash it.
 #   cmake -DHEX=FILE -DVERSION=N -DOUTPUT=FILE.cpp -P embed-hex.cmake
 file(READ ${HEX} text)
+# avr-objcopy ends its lines with CR LF; in a raw string literal the compiler would make them LF.
+string(REPLACE "\r" "" text "${text}")
 file(WRITE ${OUTPUT}
      "// Generated from ${HEX} by firmware/embed-hex.cmake.\n"
      "#include \"platform/flash/led_firmware.hpp\"\n\n"

@@ -15,6 +15,14 @@ constexpr int kStepsPerLook = 2000;
 }  // namespace
 
 PtyBoard::PtyBoard(const std::string& elf_path) : board_(elf_path) {
+  start();
+}
+
+PtyBoard::PtyBoard(const BoardFlash& flash) : board_(flash) {
+  start();
+}
+
+void PtyBoard::start() {
   // A pty that was opened once and closed reports a hang-up until it is opened again: that
   // opening is the program's, and resets the board.
   ::close(::open(pty_.path().c_str(), O_RDWR | O_NOCTTY));
@@ -124,6 +132,9 @@ void PtyBoard::run() {
     // The firmware's bytes go out as they come, as on a real line.
     for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i)
       board_.step();
+    // A CPU that never sleeps (a boot loader polling its UART) must not run ahead of real time
+    // either: its timeouts are the real board's.
+    if (!input_waiting_) pace(0);
     const std::string output = board_.take_output();
     if (!output.empty()) {
       if (output.find('\n') != std::string::npos) {

@@ -20,6 +20,8 @@ namespace pelimora::serial_test {
 class PtyBoard {
  public:
   explicit PtyBoard(const std::string& elf_path);
+  // A board as it leaves the shop: its boot loader, which each opening's reset starts.
+  explicit PtyBoard(const BoardFlash& flash);
   ~PtyBoard();
   PtyBoard(const PtyBoard&) = delete;
   PtyBoard& operator=(const PtyBoard&) = delete;
@@ -44,6 +46,7 @@ class PtyBoard {
   std::chrono::nanoseconds worst_lag();
 
  private:
+  void start();
   void run();
   void pace(std::int64_t skipped_ns);
   void start_after_reset();

@@ -33,6 +33,10 @@ constexpr int kFirmwareBaud = 115200;
 // A new firmware starts at once after optiboot; ATmegaBOOT lets it start once it has waited
 // about a second for another command.
 constexpr std::int64_t kHelloWaitNs = 5000 * kMs;
+// The reset pulse, as the Arduino boards' programmers give it: DTR and RTS low, then high, and
+// a wait for the boot loader to set up its serial port.
+constexpr int kResetLowMs = 250;
+constexpr int kResetSettleMs = 50;
 
 std::string seconds(std::int64_t ns) {
   char text[32];
@@ -113,9 +117,9 @@ class FlashLine {
   void reset_board() {
     int signals = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd_, TIOCMBIC, &signals);
-    pause_ms(250);
+    pause_ms(kResetLowMs);
     ::ioctl(fd_, TIOCMBIS, &signals);
-    pause_ms(50);
+    pause_ms(kResetSettleMs);
     // What the old firmware sent before the reset is no answer of the boot loader.
     ::tcflush(fd_, TCIOFLUSH);
   }
@@ -204,7 +208,9 @@ Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
   progress.end();
   if (end == lp::LinkEnd::DeadlinePassed) {
     if (flasher.stage() == FlashStage::Syncing) return Attempt::NoAnswer;
-    throw SetupError(gave_up + " while the boot loader was still at work: flash again");
+    throw SetupError(gave_up +
+                     " while the boot loader was still writing: the board has part of "
+                     "the firmware; flash again");
   }
   switch (flasher.failure()) {
     case FlashFailure::None:
@@ -249,7 +255,10 @@ int flash_board(const FlashRequest& request, std::ostream& out) {
   const std::string& path = request.device;
   FlashLine line(path);
   const std::string gave_up = "gave up after " + seconds(request.time_limit_ns) + " on " + path;
-  const auto out_of_time = [&] { return clock.elapsed_ns() >= request.time_limit_ns; };
+  // An attempt starts only while its reset fits in the time left.
+  const auto out_of_time = [&] {
+    return clock.elapsed_ns() + (kResetLowMs + kResetSettleMs) * kMs >= request.time_limit_ns;
+  };
   try {
     bool lost = false;
     std::vector<int> tried;

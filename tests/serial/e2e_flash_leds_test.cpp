@@ -1,0 +1,43 @@
+// pelimora-flash-leds end to end: the real command on a simulated Uno behind Debian's optiboot,
+// reached through a pseudo-terminal whose opening resets the board as DTR does, paced to real
+// time.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "pty_board.hpp"
+
+namespace pelimora::serial_test {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+constexpr const char* kOptiboot = PELIMORA_BOOT_LOADERS "/optiboot/optiboot_atmega328.hex";
+
+TEST(FlashLedsEndToEnd, AnErasedUnoGetsTheFirmwareAndSaysItIsReady) {
+  if (!std::ifstream(kOptiboot)) GTEST_SKIP() << kOptiboot << " (arduino-core-avr)";
+  PtyBoard board(BoardFlash{kOptiboot, "", 115'200});
+  const std::string command = std::string(PELIMORA_FLASH_LEDS) + " " + board.path() + " 2>&1";
+  FILE* output = ::popen(command.c_str(), "r");
+  ASSERT_NE(output, nullptr);
+  std::string text;
+  std::array<char, 256> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), output) != nullptr) text += buffer.data();
+  const int status = ::pclose(output);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  EXPECT_THAT(text, HasSubstr("at 115200 baud\nWriting "));
+  EXPECT_THAT(text, HasSubstr("\nVerifying "));
+  EXPECT_THAT(text, EndsWith("\nLED module ready: firmware " PELIMORA_LED_FIRMWARE_VERSION
+                             ", protocol 1\n"));
+}
+
+}  // namespace
+}  // namespace pelimora::serial_test
