@@ -64,15 +64,24 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     await typeLine(page, String(value));
   }
 
-  test('"Brancher les LED" takes the board after its hello; entry 2 and 5 light 5 on its pins', async () => {
-    await start(new SimulatedDevice());
-    await toMenu(page, server.url);
-    await page.click('#led-connect');
-    await waitForStatus(page, /^LED branchées/);
-    assert.deepEqual(devices[0].opens, [115200]);
-    await numerationShows(5);
-    await devices[0].waitForPins(5);
-  });
+  for (const build of ['worker', 'main-thread']) {
+    test(`"Brancher les LED" takes the board after its hello; entry 2 and 5 light 5 on its pins (${build} build)`, async () => {
+      // A host without the isolation headers gets the main-thread build on a first visit.
+      const host = build === 'worker' ? server : await serve({ isolation: false });
+      try {
+        await start(new SimulatedDevice());
+        await toMenu(page, host.url);
+        assert.equal(await page.evaluate(() => window.pelimoraPage.build), build);
+        await page.click('#led-connect');
+        await waitForStatus(page, /^LED branchées/);
+        assert.deepEqual(devices[0].opens, [115200]);
+        await numerationShows(5);
+        await devices[0].waitForPins(5);
+      } finally {
+        if (host !== server) host.close();
+      }
+    });
+  }
 
   test('unplugged, a notice; plugged back, the board is taken again without a click', async () => {
     await start(new SimulatedDevice());
