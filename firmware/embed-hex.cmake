@@ -1,5 +1,5 @@
 # Writes the firmware's Intel HEX file into a C++ source, for the programs that flash it.
-#   cmake -DHEX=FILE -DVERSION=N -DOUTPUT=FILE.cpp -P embed-hex.cmake
+#   cmake -DHEX=FILE -DOUTPUT=FILE.cpp -P embed-hex.cmake
 file(READ ${HEX} text)
 # avr-objcopy ends its lines with CR LF; in a raw string literal the compiler would make them LF.
 string(REPLACE "\r" "" text "${text}")
@@ -9,8 +9,5 @@ file(WRITE ${OUTPUT}
      "namespace pelimora::flash {\n\n"
      "std::string_view led_firmware_hex() {\n"
      "  return R\"hex(${text})hex\";\n"
-     "}\n\n"
-     "int led_firmware_version() {\n"
-     "  return ${VERSION};\n"
      "}\n\n"
      "}  // namespace pelimora::flash\n")

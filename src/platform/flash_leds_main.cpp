@@ -142,12 +142,9 @@ int main(int argc, char** argv) {
     } catch (const flash::HexError& error) {
       throw leds::SetupError(source + " is not a firmware in Intel HEX: " + error.what());
     }
-    const int protocol = leds::flash_board(command.request, std::cout);
-    // A firmware from a file carries no version that this program knows.
-    std::cout << "LED module ready: firmware "
-              << (command.hex_file ? "from " + *command.hex_file
-                                   : std::to_string(flash::led_firmware_version()))
-              << ", protocol " << protocol << std::endl;
+    const leds::LedModuleHello hello = leds::flash_board(command.request, std::cout);
+    std::cout << "LED module ready: firmware " << hello.firmware << ", protocol " << hello.protocol
+              << std::endl;
     return 0;
   } catch (const leds::SetupError& error) {
     std::cout << std::flush;

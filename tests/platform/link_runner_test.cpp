@@ -52,6 +52,11 @@ class Line : public ::testing::Test {
 TEST_F(Line, WhatTheDescriptorCannotTakeAtOnceGoesLaterAndTheAnswerComesIn) {
   // Far more than a socket's buffer: most of it waits in the sink.
   const std::vector<std::uint8_t> sending(4 << 20, 0x5A);
+  const MonotonicClock clock;
+  FdByteSink sink(ours());
+  Talker talker(sink, sending);
+  // Nobody reads yet: the socket took what its buffer holds.
+  EXPECT_FALSE(sink.empty());
   std::thread peer_side([&] {
     std::size_t got = 0;
     char buffer[65536];
@@ -62,10 +67,6 @@ TEST_F(Line, WhatTheDescriptorCannotTakeAtOnceGoesLaterAndTheAnswerComesIn) {
     }
     (void)!::write(peer(), "ok", 2);
   });
-  const MonotonicClock clock;
-  FdByteSink sink(ours());
-  Talker talker(sink, sending);
-  EXPECT_FALSE(sink.empty());
   const LinkEnd end = run_link(
       ours(), sink, talker, [&] { return talker.came == "ok"; }, clock,
       clock.elapsed_ns() + 60'000'000'000);

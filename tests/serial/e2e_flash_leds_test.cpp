@@ -17,7 +17,7 @@
 namespace pelimora::serial_test {
 namespace {
 
-using ::testing::EndsWith;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
 constexpr const char* kOptiboot = PELIMORA_BOOT_LOADERS "/optiboot/optiboot_atmega328.hex";
@@ -35,8 +35,7 @@ TEST(FlashLedsEndToEnd, AnErasedUnoGetsTheFirmwareAndSaysItIsReady) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << text;
   EXPECT_THAT(text, HasSubstr("at 115200 baud\nWriting "));
   EXPECT_THAT(text, HasSubstr("\nVerifying "));
-  EXPECT_THAT(text, EndsWith("\nLED module ready: firmware " PELIMORA_LED_FIRMWARE_VERSION
-                             ", protocol 1\n"));
+  EXPECT_THAT(text, ContainsRegex("\nLED module ready: firmware [0-9]+, protocol 2\n$"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/flash/intel_hex.hpp"
 #include "platform/flash/led_firmware.hpp"
 #include "platform/flash/stk500_flasher.hpp"
+#include "platform/shared/led_module_protocol.hpp"
 #include "simulated_board.hpp"
 
 namespace pelimora::serial_test {
@@ -132,10 +133,18 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
                          before.begin() + static_cast<std::ptrdiff_t>(page_end)));
   if (test.older_firmware) std::filesystem::remove(older);
 
-  std::string output;
-  ASSERT_TRUE(
-      board.run_until([&] { return (output += board.take_output()).ends_with('\n'); }, 5000 * kMs));
-  EXPECT_TRUE(output.ends_with("pelimora-leds 1\r\n")) << output;
+  leds::LedModuleReplyReader reader;
+  std::optional<leds::LedModuleHello> hello;
+  ASSERT_TRUE(board.run_until(
+      [&] {
+        const std::string came = board.take_output();
+        hello =
+            reader.feed(std::span(reinterpret_cast<const std::uint8_t*>(came.data()), came.size()))
+                .hello;
+        return hello.has_value();
+      },
+      5000 * kMs));
+  EXPECT_EQ(hello->protocol, leds::kLedModuleProtocol);
 }
 
 TEST(BuiltInFirmware, IsTheFirmwaresHexFile) {

@@ -8,7 +8,5 @@ namespace pelimora::flash {
 
 // The firmware as Intel HEX text.
 std::string_view led_firmware_hex();
-// Its version, which firmware/CMakeLists.txt sets.
-int led_firmware_version();
 
 }  // namespace pelimora::flash

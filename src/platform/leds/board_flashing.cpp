@@ -17,8 +17,8 @@
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/device_holders.hpp"
 #include "platform/leds/led_output.hpp"
-#include "platform/leds/serial_protocol.hpp"
 #include "platform/linux/link_runner.hpp"
+#include "platform/shared/led_module_protocol.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -163,17 +163,16 @@ class ProgressLine {
 class HelloListener : public LinkProtocol {
  public:
   void received(std::span<const std::uint8_t> bytes, std::int64_t) override {
-    const auto replies =
-        reader_.feed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (replies.hello) version = replies.version;
+    const auto replies = reader_.feed(bytes);
+    if (replies.hello) said = replies.hello;
   }
   void advance(std::int64_t) override {}
   std::optional<std::int64_t> next_deadline_ns() const override { return std::nullopt; }
 
-  std::optional<int> version;
+  std::optional<LedModuleHello> said;
 
  private:
-  SerialReplyReader reader_;
+  LedModuleReplyReader reader_;
 };
 
 std::string signature_text(const flash::Signature& signature) {
@@ -232,25 +231,34 @@ Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
   return Attempt::NoAnswer;
 }
 
-int await_hello(FlashLine& line, const FlashRequest& request, const lp::MonotonicClock& clock) {
+LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
+                           const lp::MonotonicClock& clock) {
   line.set_speed(kFirmwareBaud);
   lp::FdByteSink sink(line.fd());
   HelloListener hello;
   lp::run_link(
-      line.fd(), sink, hello, [&] { return hello.version.has_value(); }, clock,
+      line.fd(), sink, hello, [&] { return hello.said.has_value(); }, clock,
       std::min(request.time_limit_ns, clock.elapsed_ns() + kHelloWaitNs));
-  if (!hello.version || *hello.version < 0) {
+  if (!hello.said) {
     throw SetupError("the firmware was written and verified on " + request.device +
                      ", but it did not say hello: press the board's reset button, then try "
                      "pelimora --leds serial:" +
                      request.device);
   }
-  return *hello.version;
+  if (hello.said->protocol != kLedModuleProtocol) {
+    throw SetupError("the firmware written on " + request.device + " speaks " +
+                     (hello.said->protocol < 0
+                          ? std::string("a protocol that this program cannot read")
+                          : "protocol " + std::to_string(hello.said->protocol)) +
+                     ", not pelimora's protocol " + std::to_string(kLedModuleProtocol) +
+                     ": flash the firmware that came with this program");
+  }
+  return *hello.said;
 }
 
 }  // namespace
 
-int flash_board(const FlashRequest& request, std::ostream& out) {
+LedModuleHello flash_board(const FlashRequest& request, std::ostream& out) {
   const lp::MonotonicClock clock;
   const std::string& path = request.device;
   FlashLine line(path);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/flash/intel_hex.hpp"
+#include "platform/shared/led_module_protocol.hpp"
 
 namespace pelimora::leds {
 
@@ -23,9 +24,9 @@ struct FlashRequest {
   flash::FlashImage image;
 };
 
-// Writes and verifies the image, telling its progress on `out`, and returns the protocol
-// version that the firmware's hello gives. Throws SetupError with one line that says what went
-// wrong and what to do.
-int flash_board(const FlashRequest& request, std::ostream& out);
+// Writes and verifies the image, telling its progress on `out`, and returns the new firmware's
+// hello, which speaks this program's protocol. Throws SetupError with one line that says what
+// went wrong and what to do.
+LedModuleHello flash_board(const FlashRequest& request, std::ostream& out);
 
 }  // namespace pelimora::leds
