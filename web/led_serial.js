@@ -59,8 +59,8 @@ const texts = {
                              `répond ${signature} au lieu de 1E 95 0F. Rien n'a été écrit sur la carte.`,
   mismatch: 'Le programme relu sur la carte ne correspond pas à celui écrit : réessayez ; si ' +
             'cela recommence, la mémoire de la carte est peut-être usée.',
-  lostSync: 'La carte a cessé de répondre pendant l\'installation : vérifiez son câble, puis ' +
-            'réessayez.',
+  lostSync: 'La carte a cessé de répondre pendant l\'installation : elle n\'a peut-être qu\'une ' +
+            'partie du programme des LED ; vérifiez son câble, puis réessayez.',
   failed: (reason) => `La carte n'a pas pu être utilisée : ${reason}`,
 };
 
@@ -402,7 +402,9 @@ export class LedSerial {
       this.#setWorking(false);
     }
     if (installed) {
+      // The full bar stays while the new firmware starts and says hello.
       await this.#take(port, { quiet: false });
+      progress.hidden = true;
     } else if (hadBoard) {
       // The board that was in use is taken again if its firmware still answers; the failure
       // stays told.

@@ -3,7 +3,7 @@
 // tests/serial/serial_bridge), whose LED pins the test reads.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
-import { launch, plainHost, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
+import { launch, pageDir, plainHost, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
 import { SimulatedDevice, bridgePath, installSerial, matchingPicker } from './serial_board.mjs';
 
 const status = (page) => page.locator('#led-serial-status').textContent();
@@ -12,19 +12,21 @@ const waitForStatus = (page, pattern, timeout = 15000) => page.waitForFunction(
   pattern.source, { timeout });
 
 describe('the page without Web Serial', () => {
-  for (const { where, host, setUp, says } of [
+  for (const { where, host = 'localhost', file, setUp, says } of [
     { where: 'a browser without navigator.serial', host: 'localhost',
       setUp: (context) => context.addInitScript(() => { delete Navigator.prototype.serial; }),
       says: /^Ce navigateur ne parle pas aux cartes USB \(Web Serial\) : ouvrez la page dans Chrome ou Edge/ },
     { where: 'a page over plain http', host: plainHost, setUp: () => {},
       says: /^Les LED réelles demandent la page en https \(ou sur localhost\)/ },
+    { where: 'pelimora.html opened from disk', file: `file://${pageDir}/pelimora.html`, setUp: () => {},
+      says: /^Les LED réelles ne marchent pas dans une page ouverte depuis le disque/ },
   ]) {
     test(`in ${where}, one French line says why and what works instead`, async () => {
       const server = await serve({ host });
       const browser = await launch();
       try {
         await setUp(browser.context);
-        await browser.page.goto(server.url);
+        await browser.page.goto(file || server.url);
         await waitForStatus(browser.page, says);
         assert.match(await status(browser.page), /la carte à l'écran montre les LED\.$/);
         assert.ok(await browser.page.locator('#led-connect').isHidden());
