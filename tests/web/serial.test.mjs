@@ -186,4 +186,13 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     await numerationShows(4);
     await page.waitForFunction(() => window.pelimoraPage.leds === 4);
   });
+
+  test('a board of another chip: its signature told, nothing written', async () => {
+    await start(new SimulatedDevice({ signature: [0x1E, 0x95, 0x16] }));
+    await page.goto(server.url);
+    await page.click('#led-install');
+    await waitForStatus(page, /^Cette carte n'est pas une Arduino Uno ou Nano \(ATmega328P\) : elle répond 1E 95 16 au lieu de 1E 95 0F\. Rien n'a été écrit sur la carte\.$/);
+    assert.ok(!devices[0].commands.includes(0x64), 'no page programmed');
+    assert.ok(devices[0].commands.includes(0x75), 'the signature was asked for');
+  });
 });

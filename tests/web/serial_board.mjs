@@ -16,8 +16,10 @@ const kUno = { usbVendorId: 0x2341, usbProductId: 0x0043 };
 
 export class SimulatedDevice {
   // erased: the board has its boot loader only, as one that has never been flashed; silent: a
-  // device that never answers (no board behind a USB serial chip).
-  constructor({ id = 'uno-1', info = kUno, erased = false, silent = false } = {}) {
+  // device that never answers (no board behind a USB serial chip); signature: a board of another
+  // chip, whose boot loader (a script here) answers sync and its signature, and records the
+  // commands it gets.
+  constructor({ id = 'uno-1', info = kUno, erased = false, silent = false, signature = null } = {}) {
     this.id = id;
     this.info = info;
     this.plugged = true;
@@ -32,7 +34,10 @@ export class SimulatedDevice {
     this.pendingRead = null;
     this.flashWanted = null;
     this.bridge = null;
-    if (silent) return;
+    this.signature = signature;
+    this.commands = [];
+    this.command = [];
+    if (silent || signature) return;
     const args = [bootLoaderHex, ...(erased ? [] : [firmwareHex])];
     this.bridge = spawn(bridgePath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
     createInterface({ input: this.bridge.stdout }).on('line', (line) => this.#heard(line));
@@ -109,6 +114,7 @@ export class SimulatedDevice {
         return true;
       case 'write':
         if (!this.open) return false;
+        if (this.signature) this.#bootLoader(args[0]);
         this.#tell(`bytes ${Buffer.from(args[0]).toString('hex')}`);
         return true;
       case 'signals':
@@ -123,6 +129,19 @@ export class SimulatedDevice {
         return true;
     }
     throw new Error(`the serial stand-in asked for ${operation}`);
+  }
+
+  // STK500 as a boot loader answers it, for the commands that carry no data.
+  #bootLoader(bytes) {
+    for (const byte of bytes) {
+      this.command.push(byte);
+      if (byte !== 0x20) continue;
+      const [command] = this.command;
+      this.command = [];
+      this.commands.push(command);
+      this.queue.push(0x14, ...(command === 0x75 ? this.signature : []), 0x10);
+    }
+    this.#answerRead();
   }
 
   // The port closed, by the page or by the browser as the page goes.
