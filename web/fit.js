@@ -8,13 +8,13 @@ const kCrispShare = 0.9;
 
 export function fitPicture(canvas, page) {
   const view = window.visualViewport || { width: window.innerWidth, height: window.innerHeight };
-  let width = view.width, height = view.height;
-  if (document.fullscreenElement === null) {
-    const style = getComputedStyle(page);
-    width -= parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
-    // The room the rest of the page takes: its height but the picture's.
-    height -= page.getBoundingClientRect().height - canvas.getBoundingClientRect().height;
-  }
+  const style = getComputedStyle(page);
+  const width = view.width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  // The room the rest of the page takes: the height of its contents but the picture's (the
+  // page itself may be taller, as in full screen).
+  const bottom = Math.max(...[...page.children].map((child) => child.getBoundingClientRect().bottom));
+  const used = bottom - page.getBoundingClientRect().top + parseFloat(style.paddingBottom);
+  const height = view.height - (used - canvas.getBoundingClientRect().height);
   const ratio = window.devicePixelRatio || 1;
   const largest = Math.max(0.05, Math.min(width / canvas.width, height / canvas.height)) * ratio;
   const whole = Math.floor(largest);

@@ -3,6 +3,7 @@ import { attachTyping } from './typing.js';
 import { buildKeyboard } from './onscreen_keyboard.js';
 import { fitPicture } from './fit.js';
 import { latestEachSecond } from './announce.js';
+import { startProgram } from './program.js';
 import { LedSerial } from './led_serial.js';
 
 // The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
@@ -38,7 +39,7 @@ const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.no
 window.pelimoraPage = state;
 
 let words = null;
-let core = null;  // the running program: signal(), serve(), stop()
+let core = null;  // the running program (see program.js)
 let frames = [];
 let drawScheduled = false;
 let audio = null;
@@ -48,7 +49,7 @@ function say(text) { $('status').textContent = text; }
 
 function signal() {
   Atomics.add(words, layout.signal, 1);
-  core.signal();
+  if (core) core.signal();
 }
 
 function sendKey(pressed, code, text, modifiers) {
@@ -221,7 +222,7 @@ function onPrintJob(text) {
   setTimeout(() => { try { window.print(); } catch { /* no printing here: the file stays */ } }, 0);
 }
 
-function onCoreMessage({ data }) {
+function onProgramMessage(data) {
   switch (data.type) {
     case 'frame':
       ledSerial.show(data.leds);
@@ -255,69 +256,10 @@ function onCoreMessage({ data }) {
   }
 }
 
-// The program in a Web Worker, blocking in Atomics.wait on the shared words.
-function workerCore() {
-  const worker = new Worker('worker.js');
-  worker.onmessage = onCoreMessage;
-  worker.onerror = (event) => {
-    event.preventDefault();
-    onCoreMessage({ data: { type: 'failed', reason: `worker.js ne se charge pas (${event.message})` } });
-  };
-  worker.postMessage({ type: 'start', buffer: words.buffer, layout, fontUrl: 'default8x16.psf' });
-  return {
-    signal: () => Atomics.notify(words, layout.signal),
-    // A run that has ended answers from the worker's own loop.
-    serve: () => worker.postMessage({ type: 'serve' }),
-    stop: () => worker.terminate(),
-  };
-}
-
-// pelimora.html carries the main-thread build and the font; the served page loads them.
-function mainThreadBuild() {
-  if (window.pelimoraMainThread) return Promise.resolve(window.pelimoraMainThread);
-  return new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = 'main.js';
-    script.onload = () => resolve(window.pelimoraMainThread);
-    script.onerror = () => reject(new Error('le fichier main.js ne se charge pas'));
-    document.head.append(script);
-  });
-}
-
-async function fontBytes() {
-  const url = document.documentElement.dataset.font || 'default8x16.psf';
-  const response = await fetch(url).catch(() => null);
-  if (!response || !response.ok) throw new Error('la police de la console ne se charge pas');
-  return response.arrayBuffer();
-}
-
-// The program on the page's own thread, giving the browser its turn at each wait.
-function mainThreadCore() {
-  const message = (data) => onCoreMessage({ data });
-  let program = null, run = 0, stopped = false;
-  Promise.all([mainThreadBuild().then((build) => build({})), fontBytes()])
-    .then(([module, font]) => {
-      if (stopped) return null;
-      program = module;
-      return program.pelimoraStart({ words, layout, font, onMessage: (data) => !stopped && message(data) });
-    })
-    .then((ended) => {
-      if (ended === null || stopped) return;
-      run = ended;
-      message({ type: 'ended' });
-    })
-    .catch((error) => !stopped && message({ type: 'failed', reason: String(error.message || error) }));
-  return {
-    signal: () => program && program.pelimoraSignal(),
-    serve: () => run && program.pelimoraServe(run),
-    // A stopped program stays asleep: nothing wakes it, and what it would say is not heard.
-    stop: () => { stopped = true; },
-  };
-}
-
 function start() {
   const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
   state.build = window.crossOriginIsolated ? 'worker' : 'main-thread';
+  // Shared with a worker; a plain buffer for the main thread, read with Atomics all the same.
   words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
   state.phase = 'starting';
@@ -325,7 +267,7 @@ function start() {
   frames = [];
   $('ended').hidden = true;
   setProgramControls(true);
-  core = window.crossOriginIsolated ? workerCore() : mainThreadCore();
+  core = startProgram(words, layout, onProgramMessage);
   typing.focus();
 }
 
@@ -363,9 +305,14 @@ function wire() {
     sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
   for (const control of $('controls').querySelectorAll('button, label')) keepFocus(control);
   $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
+  // The whole page goes full screen, so that its keyboard and controls come along.
   $('full-screen').onclick = async () => {
     try {
-      await $('machine').requestFullscreen();
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+        return;
+      }
+      await document.querySelector('main').requestFullscreen();
       // Chromium leaves Ctrl+T, Ctrl+W and the like to a page that holds the keyboard lock.
       if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
     } catch { /* full screen refused: the page goes on as it is */ }

@@ -96,31 +96,41 @@ describe('the picture fits every screen, whole and without scrolling', () => {
     ['projector', { viewport: { width: 1920, height: 1080 } }],
     ['old projector', { viewport: { width: 1024, height: 768 } }],
   ];
+  // The picture whole in the window, no scrolling, and at least 90 % of its room in one dimension.
+  async function assertFits(page) {
+    const fit = await page.evaluate(() => {
+      const canvas = document.getElementById('screen').getBoundingClientRect();
+      const main = document.querySelector('main');
+      const style = getComputedStyle(main);
+      return {
+        canvas: { left: canvas.left, top: canvas.top, right: canvas.right, bottom: canvas.bottom },
+        width: innerWidth, height: innerHeight,
+        scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+        roomWidth: innerWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+        roomHeight: innerHeight - (main.getBoundingClientRect().height - canvas.height),
+      };
+    });
+    const { canvas } = fit;
+    assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= fit.width && canvas.bottom <= fit.height,
+      `the picture at ${JSON.stringify(canvas)} in ${fit.width}x${fit.height}`);
+    assert.ok(fit.scrollWidth <= fit.width && fit.scrollHeight <= fit.height,
+      `the page is ${fit.scrollWidth}x${fit.scrollHeight} in ${fit.width}x${fit.height}`);
+    const filled = Math.max((canvas.right - canvas.left) / fit.roomWidth, (canvas.bottom - canvas.top) / fit.roomHeight);
+    assert.ok(filled >= 0.9, `the picture fills ${(filled * 100).toFixed(1)} % of its room in ${fit.width}x${fit.height}`);
+  }
+
   for (const [name, device] of sizes) {
-    test(`${name}, ${device.viewport.width}x${device.viewport.height}`, async () => {
+    test(`${name}, ${device.viewport.width}x${device.viewport.height}, and turned`, async () => {
       const browser = await launch(device);
       try {
         await browser.page.goto(server.url);
         await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
-        const fit = await browser.page.evaluate(() => {
-          const canvas = document.getElementById('screen').getBoundingClientRect();
-          const main = document.querySelector('main');
-          const style = getComputedStyle(main);
-          return {
-            canvas: { left: canvas.left, top: canvas.top, right: canvas.right, bottom: canvas.bottom },
-            width: innerWidth, height: innerHeight,
-            scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-            roomWidth: innerWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
-            roomHeight: innerHeight - (main.getBoundingClientRect().height - canvas.height),
-          };
-        });
-        const { canvas } = fit;
-        assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= fit.width && canvas.bottom <= fit.height,
-          `the picture at ${JSON.stringify(canvas)} in ${fit.width}x${fit.height}`);
-        assert.ok(fit.scrollWidth <= fit.width && fit.scrollHeight <= fit.height,
-          `the page is ${fit.scrollWidth}x${fit.scrollHeight}`);
-        const filled = Math.max((canvas.right - canvas.left) / fit.roomWidth, (canvas.bottom - canvas.top) / fit.roomHeight);
-        assert.ok(filled >= 0.9, `the picture fills ${(filled * 100).toFixed(1)} % of its room`);
+        await assertFits(browser.page);
+        const { width, height } = device.viewport;
+        await browser.page.setViewportSize({ width: height, height: width });
+        await browser.page.waitForFunction(([w]) => innerWidth === w, [height]);
+        await browser.page.evaluate(() => new Promise(requestAnimationFrame));
+        await assertFits(browser.page);
       } finally {
         await browser.close();
       }

@@ -19,12 +19,12 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 export const plainHost = 'pelimora.test';
 
 // Serves the page's files; isolation: send COOP and COEP, as scripts/web does; host: the name
-// in the page's address.
-export async function serve({ isolation = true, host = 'localhost' } = {}) {
+// in the page's address; missing: paths answered 404, as if the files were not there.
+export async function serve({ isolation = true, host = 'localhost', missing = [] } = {}) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
     const file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(pageDir) || !existsSync(file)) {
+    if (!file.startsWith(pageDir) || !existsSync(file) || missing.includes(path)) {
       response.writeHead(404).end();
       return;
     }

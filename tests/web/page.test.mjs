@@ -218,6 +218,19 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     assert.ok(await page.locator('#print-file').isVisible());
   });
 
+  test('a file that does not load: the page says so in French, with what to do', async () => {
+    const broken = await serve({ ...serving, missing: ['/default8x16.psf'] });
+    try {
+      await page.goto(broken.url);
+      await page.waitForFunction(() => window.pelimoraPage.phase === 'failed');
+      assert.match(await page.locator('#status').textContent(),
+        /^Ce navigateur ne peut pas lancer pelimora : la police de la console ne se charge pas\. Rechargez la page ;/);
+      assert.ok(await page.locator('#typing').evaluate((area) => area.readOnly));
+    } finally {
+      broken.close();
+    }
+  });
+
   test('the buttons send their keys and give the focus back to the console', async () => {
     await toMenu(page, server.url);
     const legend = await page.evaluate(() => document.getElementById('screen-text').children[24].textContent);

@@ -73,11 +73,21 @@ function pelimoraLinkTo(post) {
       HEAPU8.set(bytes, pointer);
       const run = _pelimora_new_run(pointer, bytes.length);
       _free(pointer);
-      if (!run) throw new Error("la police de la console n'est pas utilisable");
+      if (!run) throw pelimoraFailure("la police de la console n'est pas utilisable");
       return run;
     },
   };
 }
+
+// An error that says in words for the person at the screen why the program cannot start.
+function pelimoraFailure(text) {
+  const error = new Error(text);
+  error.told = true;
+  return error;
+}
+
+// What the page says for any other error: the browser could not load or run the program.
+const pelimoraUntold = "il n'a pas pu charger le programme";
 
 // The local time of day in hundredths of a second since midnight.
 function pelimoraTimeOfDay() {

@@ -36,8 +36,8 @@ onmessage = (event) => {
     pelimoraLink.words = new Int32Array(message.buffer);
     pelimoraLink.layout = message.layout;
     Promise.all([
-      fetch(message.fontUrl).then((response) => {
-        if (!response.ok) throw new Error(`la police ${message.fontUrl} manque (${response.status})`);
+      fetch(message.fontUrl).catch(() => null).then((response) => {
+        if (!response || !response.ok) throw pelimoraFailure('la police de la console ne se charge pas');
         return response.arrayBuffer();
       }),
       pelimoraReady,
@@ -46,7 +46,7 @@ onmessage = (event) => {
       postMessage({ type: 'running' });
       _pelimora_run(pelimoraRun);
       postMessage({ type: 'ended' });
-    }).catch((error) => postMessage({ type: 'failed', reason: String(error.message || error) }));
+    }).catch((error) => postMessage({ type: 'failed', reason: error.told ? error.message : pelimoraUntold }));
   } else if (message.type === 'serve' && pelimoraRun) {
     _pelimora_serve_requests(pelimoraRun);
   }
