@@ -4,6 +4,7 @@ import { buildKeyboard } from './onscreen_keyboard.js';
 import { fitPicture } from './fit.js';
 import { latestEachSecond } from './announce.js';
 import { startProgram } from './program.js';
+import { initialView, views, wireViews } from './views.js';
 import { LedSerial } from './led_serial.js';
 
 // The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
@@ -21,6 +22,7 @@ const layout = {
   keysRead: 4,      // keys the worker took so far
   clockAnswer: 5,   // bumped when clockValue holds the page's time of day
   clockValue: 6,    // hundredths of a second since local midnight
+  view: 7,          // the view the worker draws: 0 console, 1 both, 2 board
   keyRing: 8,
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
@@ -35,7 +37,7 @@ const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-ins
                                   status: $('led-serial-status'), progress: $('led-install-progress') });
 
 // What tests and the benchmark look at.
-const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now() };
+const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now(), view: initialView() };
 window.pelimoraPage = state;
 
 let words = null;
@@ -44,6 +46,7 @@ let frames = [];
 let drawScheduled = false;
 let audio = null;
 let tones = 0;  // beeps sounding
+let nextView = null;  // goes round the views
 
 function say(text) { $('status').textContent = text; }
 
@@ -76,8 +79,14 @@ function onKey(event, pressed) {
     return;
   }
   if (!event.code || state.phase !== 'running') return;
-  // Full screen and the developer tools stay the browser's.
-  if (event.code !== 'F11' && event.code !== 'F12') event.preventDefault();
+  // F12 is the page's own: the program never reads it.
+  if (event.code === 'F12') {
+    event.preventDefault();
+    if (pressed && !event.repeat) nextView();
+    return;
+  }
+  // Full screen stays the browser's.
+  if (event.code !== 'F11') event.preventDefault();
   startAudio();
   let modifiers = (event.shiftKey ? kShift : 0) | (event.ctrlKey ? kCtrl : 0) | (event.altKey ? kAlt : 0);
   // AltGr on some systems reports Ctrl and Alt with the character it types.
@@ -256,12 +265,20 @@ function onProgramMessage(data) {
   }
 }
 
+function showView(view) {
+  state.view = view;
+  if (!words) return;
+  Atomics.store(words, layout.view, views.indexOf(view));
+  signal();
+}
+
 function start() {
   const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
   state.build = window.crossOriginIsolated ? 'worker' : 'main-thread';
   // Shared with a worker; a plain buffer for the main thread, read with Atomics all the same.
   words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
+  Atomics.store(words, layout.view, views.indexOf(state.view));
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
@@ -291,6 +308,7 @@ function keepFocus(control) {
 }
 
 function wire() {
+  nextView = wireViews(state.view, showView);
   attachTyping(typing, {
     onKey,
     onCharacter: typeCharacter,

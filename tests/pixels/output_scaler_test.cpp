@@ -61,6 +61,9 @@ TEST_F(OutputScalerTest, CopiesOnlyTheChangedAreaScaled) {
   EXPECT_TRUE(scaler.copy(picture, {}, placement, out).empty());
   scaler.forget();
   EXPECT_EQ(scaler.copy(picture, {}, placement, out), (PixelRect{0, 0, 1872, 800}));
+  // Another view at the same placement: its pixels map from other places, all copied anew.
+  picture.set_view(View::Both);
+  EXPECT_EQ(scaler.copy(picture, {}, placement, out), (PixelRect{0, 0, 1872, 800}));
 }
 
 TEST_F(OutputScalerTest, ShrinksIntoAWindowSmallerThanThePicture) {

@@ -112,6 +112,8 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
       {"--help=3", "option --help takes no argument"},
       {"--win=1", "option --window takes no argument"},
       {"--led-log ''", "option --led-log needs a file name"},
+      {"--view=Board", "invalid view 'Board' for --view (console, both or board)"},
+      {"--aspect 16:9", "invalid ratio '16:9' for --aspect (1:1 or 4:3)"},
   };
   for (const auto& fault : faults) {
     EXPECT_EQ(

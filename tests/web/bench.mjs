@@ -62,6 +62,9 @@ const spent = (before, after, test) => Object.keys(after)
 // The figures of one build: the page served so that it runs in its worker or on the main thread.
 async function measure(build, serving) {
   const server = await serve(serving);
+  // PELIMORA_BENCH_VIEW measures another view of the page (console, both, board).
+  const view = process.env.PELIMORA_BENCH_VIEW;
+  const url = view ? `${server.url}?vue=${view}` : server.url;
   const browser = await launch();
   const { page } = browser;
   await page.addInitScript(recordTimes);
@@ -70,7 +73,7 @@ async function measure(build, serving) {
   // Load to the question, five times.
   const loads = [];
   for (let i = 0; i < 5; ++i) {
-    await page.goto(server.url);
+    await page.goto(url);
     await waitForScreen(page, 'Donnez');
     loads.push(await page.evaluate(() => window.pelimoraTimes.question));
   }
@@ -97,7 +100,7 @@ async function measure(build, serving) {
   figure(label('key to the frame showing its echo, worst'), `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
 
   // CPU while waiting at the menu, where only the cursor blinks, over ten seconds.
-  await toMenu(page, server.url);
+  await toMenu(page, url);
   await page.waitForTimeout(500);
   const cpuStart = chromiumCpu(), wallStart = performance.now();
   await page.waitForTimeout(10000);
@@ -108,7 +111,7 @@ async function measure(build, serving) {
 
   // The chaser at delay 0: the writes the program made (those the log keeps and those it
   // dropped) between two saves of the log, over the time between their last writes.
-  await startChaser(page, server.url);
+  await startChaser(page, url);
   await page.waitForTimeout(1000);
   const total = ({ writes }, dropped) => ({ count: writes.length + dropped, at: writes.at(-1)[0] });
   const dropped = async () => Number(((await page.locator('#log-status').textContent()).match(/ (\d+) plus anciennes/) || [0, 0])[1]);

@@ -244,6 +244,101 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     await typeLine(page, '1');
     await page.waitForFunction(() => document.getElementById('led-text').textContent === 'LED allumées : 7, 6, 5, 4, 3, 2, 1, 0');
   });
+  // The LEDs of the canvas, left to right: runs of columns holding a lit or an unlit LED's
+  // colour, each with its width in the canvas and whether it is lit, and the mean luminance of
+  // the lit and the unlit LEDs' pixels.
+  const canvasLeds = () => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const lit = [0xFF, 0x50, 0x30], unlit = [0x50, 0x06, 0x06];
+    const is = (at, c) => data[at] === c[0] && data[at + 1] === c[1] && data[at + 2] === c[2];
+    const linear = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+    const luminance = (at) => 0.2126 * linear(data[at]) + 0.7152 * linear(data[at + 1]) + 0.0722 * linear(data[at + 2]);
+    const columns = [];
+    const light = { lit: [0, 0], unlit: [0, 0] };
+    for (let x = 0; x < width; ++x) {
+      let kind = null;
+      for (let y = 0; y < height; ++y) {
+        const at = (y * width + x) * 4;
+        const found = is(at, lit) ? 'lit' : is(at, unlit) ? 'unlit' : null;
+        if (found) {
+          kind = found;
+          light[found][0] += luminance(at);
+          ++light[found][1];
+        }
+      }
+      columns.push(kind);
+    }
+    const leds = [];
+    for (let x = 0; x < width; ++x) {
+      if (!columns[x]) continue;
+      const start = x;
+      while (x + 1 < width && columns[x + 1] === columns[start]) ++x;
+      leds.push({ width: x - start + 1, lit: columns[start] === 'lit' });
+    }
+    const cssWidth = canvas.getBoundingClientRect().width;
+    return { leds, canvasWidth: width, cssWidth, lit: light.lit[0] / light.lit[1], unlit: light.unlit[0] / light.unlit[1] };
+  });
+
+  const pictureSizes = { console: [936, 400], both: [720, 640], board: [960, 540] };
+  const waitForView = (view) => page.waitForFunction(([v, [w, h]]) => {
+    const canvas = document.getElementById('screen');
+    return window.pelimoraPage.view === v && canvas.width === w && canvas.height === h;
+  }, [view, pictureSizes[view]], { polling: 'raf' });
+
+  test('the views during entry 2: eight LEDs, bit 7 on the left, lit as the byte says, large on the board', async () => {
+    await toMenu(page, `${server.url}?vue=board`);
+    await waitForView('board');
+    await typeLine(page, '2');
+    await waitForScreen(page, 'Entrez un nombre entier compris entre 0 et 255');
+    // Keys typed on either side of a change of view all arrive.
+    await page.keyboard.type('16');
+    await page.keyboard.press('F12');
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    await waitForLeds(page, 165);
+    assert.equal(await page.evaluate(() => window.pelimoraPage.view), 'console', 'F12 went round to the console');
+    for (const [button, view] of [['#view-board', 'board'], ['#view-both', 'both'], ['#view-console', 'console']]) {
+      await page.click(button);
+      await waitForView(view);
+      assert.equal(new URL(page.url()).searchParams.get('vue'), view);
+      assert.equal(await page.getAttribute(button, 'aria-pressed'), 'true');
+      // The frame after a change holds all the picture: wait for its LEDs.
+      let shot;
+      for (let tries = 0; tries < 50; ++tries) {
+        shot = await canvasLeds();
+        if (shot.leds.length === 8) break;
+        await page.waitForTimeout(20);
+      }
+      assert.deepEqual(shot.leds.map((led) => led.lit), [true, false, true, false, false, true, false, true], view);
+      assert.ok((shot.lit + 0.05) / (shot.unlit + 0.05) >= 3, `${view}: luminance ${shot.lit} to ${shot.unlit}`);
+      if (view === 'board') {
+        const least = Math.min(...shot.leds.map((led) => led.width)) * shot.cssWidth / shot.canvasWidth;
+        assert.ok(least >= shot.cssWidth / 12, `board: an LED ${least} px wide in a view ${shot.cssWidth} px wide`);
+      }
+    }
+  });
+
+  test('changing the view while the chaser runs loses no LED change and takes no key', async () => {
+    await startChaser(page, `${server.url}?vue=console`);
+    for (const view of ['both', 'board', 'console', 'both']) {
+      await page.waitForTimeout(100);
+      if (view === 'console') await page.click('#view-console'); else await page.keyboard.press('F12');
+      await waitForView(view);
+    }
+    assert.match(await screenText(page), /Appuyez sur une touche pour terminer/, 'the chaser goes on');
+    await page.keyboard.press('Space');
+    await waitForScreen(page, 'Choix');
+    const { writes } = await savedLedLog(page);
+    const bytes = writes.map(([, byte]) => byte);
+    assert.equal(bytes.at(-1), 0, 'LEDs off at the end');
+    const chase = bytes.slice(0, -1);
+    assert.ok(chase.length > 100, `${chase.length} LED writes`);
+    chase.forEach((byte, k) => {
+      if (k > 0) assert.equal(byte, chase[k - 1] === 128 ? 1 : chase[k - 1] * 2, `write ${k}`);
+    });
+  });
 });
 
 describe('the page on a host without the isolation headers', () => {

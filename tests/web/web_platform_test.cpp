@@ -18,6 +18,7 @@ struct FakePage final : PageLink {
   std::deque<PageKey> keys;
   bool wants_frame = true;
   bool wants_log = false;
+  pixels::View shown_view = pixels::View::Console;
   std::vector<Frame> frames;
   std::vector<std::string> screens;  // screen_text of the frames that had one
   std::vector<std::string> logs;
@@ -32,6 +33,7 @@ struct FakePage final : PageLink {
     keys.pop_front();
     return key;
   }
+  pixels::View view() override { return shown_view; }
   bool frame_wanted() override { return wants_frame; }
   void post_frame(const Frame& frame) override {
     ASSERT_TRUE(wants_frame) << "a frame the page did not ask for";
@@ -94,6 +96,24 @@ TEST_F(WebPlatformTest, TheScreenReachesThePageBeforeTheWaitThatFollowsItBlocks)
   EXPECT_EQ(page.screens[0], "Hé" + std::string(24, '\n'));
   EXPECT_EQ(page.frames.back().area.width, page.frames.back().picture->width())
       << "the first frame draws the whole picture";
+}
+
+TEST_F(WebPlatformTest, AViewAskedForWhileTheProgramWaitsComesAsAWholePictureOfItsSize) {
+  platform.write_port(888, 5);
+  page.shown_view = pixels::View::Board;
+  page.on_wait = [this] {
+    page.wants_frame = true;
+    if (page.frames.size() > 1) page.keys.push_back({true, "Space", U' ', 0});
+  };
+  platform.wait_event(std::nullopt);
+  ASSERT_GE(page.frames.size(), 2u);
+  const Frame& frame = page.frames[1];  // the first after the page asked
+  ASSERT_EQ(frame.picture->view(), pixels::View::Board);
+  EXPECT_EQ(frame.area, (pixels::PixelRect{0, 0, 960, 540}));
+  const pixels::PixelPoint centre = pixels::led_centre(*frame.picture, 1);
+  EXPECT_EQ(frame.picture->pixel(centre.x, centre.y), pixels::led_colour(0));
+  const pixels::PixelPoint lit = pixels::led_centre(*frame.picture, 2);
+  EXPECT_EQ(frame.picture->pixel(lit.x, lit.y), pixels::led_colour(pixels::kGlowSteps));
 }
 
 TEST_F(WebPlatformTest, AltPGoesDownAndUpAsThePauseKey) {

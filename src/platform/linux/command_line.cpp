@@ -30,7 +30,15 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --window          run in a window of its own rather than in the terminal, with\n"
     "                    every key (Shift alone, Pause, Ctrl+Break, Ctrl+Print Screen);\n"
-    "                    Alt+Enter toggles full screen\n"
+    "                    Alt+Enter toggles full screen, F12 changes the view\n"
+    "  --view=VIEW       the window's view at start (F12 goes round them): console\n"
+    "                    (the console, the small LED board beside it), both (a large\n"
+    "                    LED board under the console) or board (the large board\n"
+    "                    alone, for a class, the console's current line above it);\n"
+    "                    default: both on a screen wider than 16:10 or taller than\n"
+    "                    4:3, else console\n"
+    "  --aspect=RATIO    the window's console in the console view: 1:1 (default)\n"
+    "                    square pixels, or 4:3 as the VGA showed it on a CRT\n"
     "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
     "                      auto (default)   the parallel port at the address "
     "typed at start\n"
@@ -118,13 +126,15 @@ void open_closed_standard_descriptors() {
 
 std::optional<int> start_command_line(int argc, char** argv, Options& options) {
   open_closed_standard_descriptors();
-  enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kPrinter };
+  enum : int { kHelp = 'h', kVersion = 'V', kWindow = 1, kLeds, kLedLog, kPrinter, kView, kAspect };
   const option long_options[] = {{"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"window", no_argument, nullptr, kWindow},
                                  {"leds", required_argument, nullptr, kLeds},
                                  {"led-log", required_argument, nullptr, kLedLog},
                                  {"printer", required_argument, nullptr, kPrinter},
+                                 {"view", required_argument, nullptr, kView},
+                                 {"aspect", required_argument, nullptr, kAspect},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (;;) {
@@ -160,13 +170,29 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
       case kPrinter:
         options.printer = optarg;
         break;
+      case kView:
+        options.view = pixels::view_named(optarg);
+        if (!options.view) {
+          return usage_error("invalid view '" + std::string(optarg) +
+                             "' for --view (console, both or board)");
+        }
+        break;
+      case kAspect: {
+        const auto aspect = pixels::console_aspect_named(optarg);
+        if (!aspect) {
+          return usage_error("invalid ratio '" + std::string(optarg) +
+                             "' for --aspect (1:1 or 4:3)");
+        }
+        options.aspect = *aspect;
+        break;
+      }
       case ':':
         return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
       default:
         // An unknown letter inside a group (-xV) leaves optind on that group's word, so the
         // letter itself is named; a long option's word is always behind optind, and its optopt
         // is 0 or the value of the option that was given an argument.
-        if (optopt > kPrinter && optopt != kHelp && optopt != kVersion) {
+        if (optopt > kAspect && optopt != kHelp && optopt != kVersion) {
           return usage_error("unrecognized option: -" + std::string(1, static_cast<char>(optopt)));
         }
         return usage_error(long_option_fault(argv[optind - 1], long_options));

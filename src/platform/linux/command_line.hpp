@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/linux/linux_host.hpp"
+#include "platform/pixels/view.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -18,6 +19,8 @@ struct Options {
   std::string leds = "auto";
   std::optional<std::string> led_log;
   std::optional<std::string> printer;
+  std::optional<pixels::View> view;  // the window's; by the screen's shape when not given
+  pixels::ConsoleAspect aspect = pixels::ConsoleAspect::SquarePixels;
 };
 
 // The start of both programs: a standard descriptor that is closed at start would be taken by

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -14,25 +15,96 @@ namespace {
 constexpr Rgba kCircuitBoard = rgb(0x0B, 0x4D, 0x2C);
 constexpr Rgba kSilkScreen = rgb(0xE8, 0xE8, 0xE0);
 constexpr Rgba kLedRim = rgb(0x30, 0x08, 0x08);
+// A lit LED's weight stands out by its lightness, not its hue alone, for colour-blind readers.
+constexpr Rgba kLitWeight = rgb(0xFF, 0xFF, 0xFF);
+constexpr Rgba kUnlitWeight = rgb(0x7A, 0x9A, 0x88);
 constexpr int kColumnsPerLed = 3;
+constexpr int kLargeNoticeRows = 2;
 
+// Where the board's parts go in the picture, for its view.
 struct Geometry {
-  int cell_width, cell_height, left;
-  // The LED of bit `led` sits in the panel's three columns from 3 * (7 - led).
-  int led_left(int led) const { return left + kColumnsPerLed * (7 - led) * cell_width; }
-  int led_diameter() const { return 2 * cell_width; }
-  int led_top() const { return cell_height / 2 + cell_height / 4; }
-  PixelRect led_rect(int led) const {
-    return {led_left(led) + cell_width / 2, led_top(), led_diameter(), led_diameter()};
-  }
-  int numbers_y() const { return led_top() + led_diameter() + cell_height / 4; }
-  // The module around the LEDs and their numbers, a quarter cell beyond them.
-  PixelRect circuit_board() const {
-    const int margin_x = cell_width / 4, top = cell_height / 4;
-    return {left + margin_x, top, kBoardColumns * cell_width - 2 * margin_x,
-            numbers_y() + cell_height + cell_height / 4 - top};
-  }
+  PixelRect circuit_board;
+  std::array<PixelRect, 8> leds;  // LED 0 first
+  int number_y = 0, number_scale = 1;
+  bool weights = false;
+  int weight_y = 0, weight_scale = 1;
+  int notice_x = 0, notice_y = 0, notice_columns = 0, notice_rows = 0;
 };
+
+// The console view's panel: the LED of bit `led` sits in the panel's three columns from
+// 3 * (7 - led), the module a quarter cell beyond the LEDs and their numbers.
+Geometry panel_geometry(const Picture& picture) {
+  const int cell_width = picture.cell_width(), cell_height = picture.cell_height();
+  const int left = picture.board_x();
+  const int led_top = cell_height / 2 + cell_height / 4, diameter = 2 * cell_width;
+  Geometry geometry;
+  for (int led = 0; led < 8; ++led) {
+    geometry.leds[static_cast<std::size_t>(led)] = {
+        left + kColumnsPerLed * (7 - led) * cell_width + cell_width / 2, led_top, diameter,
+        diameter};
+  }
+  geometry.number_y = led_top + diameter + cell_height / 4;
+  const int margin_x = cell_width / 4, top = cell_height / 4;
+  geometry.circuit_board = {left + margin_x, top, kBoardColumns * cell_width - 2 * margin_x,
+                            geometry.number_y + cell_height + cell_height / 4 - top};
+  geometry.notice_x = left;
+  geometry.notice_y = kNoticeRow * cell_height;
+  geometry.notice_columns = kBoardColumns;
+  geometry.notice_rows = kNoticeRows;
+  return geometry;
+}
+
+// The large board: each LED an eighth of the width, four fifths of it across; its number and
+// its weight under it, as large as the weight "128" fits under the LED; the notices at the
+// bottom in the console's size. The module, the whole width, is centred in the height left
+// above them.
+Geometry large_geometry(const Picture& picture) {
+  const int cell_width = picture.cell_width(), cell_height = picture.cell_height();
+  const PixelRect area = picture.large_board_area();
+  const int slot = area.width / 8, diameter = slot * 4 / 5;
+  Geometry geometry;
+  geometry.weights = true;
+  geometry.weight_scale = std::max(1, slot * 9 / 10 / (3 * cell_width));
+  geometry.number_scale = std::max(1, geometry.weight_scale - 1);
+  geometry.notice_rows = kLargeNoticeRows;
+  geometry.notice_columns = area.width / cell_width;
+  geometry.notice_x = area.x + (area.width - geometry.notice_columns * cell_width) / 2;
+  geometry.notice_y = area.y + area.height - kLargeNoticeRows * cell_height - cell_height / 2;
+  const int block = diameter + cell_height / 2 + geometry.number_scale * cell_height +
+                    cell_height / 4 + geometry.weight_scale * cell_height;
+  const int margin = std::max(0, (geometry.notice_y - area.y - block) / 2);
+  const int led_top = area.y + margin;
+  for (int led = 0; led < 8; ++led) {
+    geometry.leds[static_cast<std::size_t>(led)] = {
+        area.x + (7 - led) * slot + (slot - diameter) / 2, led_top, diameter, diameter};
+  }
+  geometry.number_y = led_top + diameter + cell_height / 2;
+  geometry.weight_y = geometry.number_y + geometry.number_scale * cell_height + cell_height / 4;
+  geometry.circuit_board = {area.x, area.y + margin / 2, area.width, block + margin};
+  return geometry;
+}
+
+Geometry geometry_of(const Picture& picture) {
+  return picture.view() == View::Console ? panel_geometry(picture) : large_geometry(picture);
+}
+
+// A label centred under an LED, on the module; returns the area drawn.
+PixelRect draw_label(const PixelRect& led, int y, int scale, std::string_view text, Rgba colour,
+                     Picture& picture) {
+  const int width = static_cast<int>(text.size()) * picture.cell_width() * scale;
+  int x = led.x + led.width / 2 - width / 2;
+  PixelRect drawn;
+  for (const char c : text) {
+    drawn.unite(
+        picture.draw_glyph(x, y, static_cast<std::uint8_t>(c), colour, kCircuitBoard, scale));
+    x += picture.cell_width() * scale;
+  }
+  return drawn;
+}
+
+bool looks_lit(int level) {
+  return level > kGlowSteps / 2;
+}
 
 // A round LED filling its square, with a darker rim; pixel centres inside the circle are lit.
 void draw_led(const PixelRect& square, int level, Picture& picture) {
@@ -43,7 +115,8 @@ void draw_led(const PixelRect& square, int level, Picture& picture) {
       // Doubled coordinates from the centre, so that the centre needs no fraction.
       const int u = 2 * dx + 1 - diameter, v = 2 * dy + 1 - diameter;
       const int distance2 = u * u + v * v;
-      const int outer = diameter * diameter, inner = (diameter - 3) * (diameter - 3);
+      const int rim = std::max(3, diameter / 12);
+      const int outer = diameter * diameter, inner = (diameter - rim) * (diameter - rim);
       Rgba colour = kCircuitBoard;
       if (distance2 <= inner) {
         colour = glow;
@@ -55,16 +128,18 @@ void draw_led(const PixelRect& square, int level, Picture& picture) {
   }
 }
 
-// One row of the panel's text grid, in the console's light grey, blanks to the panel's edge.
-void draw_text_line(int row, std::string_view text, Picture& picture) {
+// One notice row, in the console's light grey, blanks to the board's edge; returns its area.
+PixelRect draw_notice_line(const Geometry& geometry, int row, std::string_view text,
+                           Picture& picture) {
   const int width = picture.cell_width();
-  const int y = row * picture.cell_height();
-  for (int column = 0; column < kBoardColumns; ++column) {
+  const int y = geometry.notice_y + row * picture.cell_height();
+  for (int column = 0; column < geometry.notice_columns; ++column) {
     const auto code = column < static_cast<int>(text.size())
                           ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(column)])
                           : std::uint8_t{' '};
-    picture.draw_glyph(picture.board_x() + column * width, y, code, kVgaPalette[7], kVgaPalette[0]);
+    picture.draw_glyph(geometry.notice_x + column * width, y, code, kVgaPalette[7], kVgaPalette[0]);
   }
+  return {geometry.notice_x, y, geometry.notice_columns * width, picture.cell_height()};
 }
 
 }  // namespace
@@ -80,9 +155,12 @@ Rgba led_colour(int level) {
   return rgb(channel(0x50, 0xFF), channel(0x06, 0x50), channel(0x06, 0x30));
 }
 
+PixelRect led_square(const Picture& picture, int led) {
+  return geometry_of(picture).leds[static_cast<std::size_t>(led)];
+}
+
 PixelPoint led_centre(const Picture& picture, int led) {
-  const Geometry geometry{picture.cell_width(), picture.cell_height(), picture.board_x()};
-  const PixelRect square = geometry.led_rect(led);
+  const PixelRect square = led_square(picture, led);
   return {square.x + square.width / 2, square.y + square.height / 2};
 }
 
@@ -93,51 +171,54 @@ int glow_level(float share_lit) {
 
 PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
                               const std::vector<std::string>& notice_lines, Picture& picture) {
-  const Geometry geometry{picture.cell_width(), picture.cell_height(), picture.board_x()};
+  const Geometry geometry = geometry_of(picture);
   PixelRect changed;
   const bool everything = !drawn_;
   if (everything) {
     drawn_ = Drawn{};
-    const PixelRect board = geometry.circuit_board();
-    picture.fill(board, kCircuitBoard);
+    picture.fill(geometry.circuit_board, kCircuitBoard);
     for (int led = 0; led < 8; ++led) {
-      const PixelRect square = geometry.led_rect(led);
-      picture.draw_glyph(square.x + square.width / 2 - picture.cell_width() / 2,
-                         geometry.numbers_y(), static_cast<std::uint8_t>('0' + led), kSilkScreen,
-                         kCircuitBoard);
+      draw_label(geometry.leds[static_cast<std::size_t>(led)], geometry.number_y,
+                 geometry.number_scale, std::string(1, static_cast<char>('0' + led)), kSilkScreen,
+                 picture);
     }
-    changed.unite(board);
+    changed.unite(geometry.circuit_board);
   }
   for (int led = 0; led < 8; ++led) {
-    const int level = glow_level(brightness[static_cast<std::size_t>(led)]);
-    int& drawn = drawn_->levels[static_cast<std::size_t>(led)];
+    const auto index = static_cast<std::size_t>(led);
+    const int level = glow_level(brightness[index]);
+    int& drawn = drawn_->levels[index];
     if (!everything && level == drawn) continue;
+    const bool lighting_changed = everything || looks_lit(level) != looks_lit(drawn);
     drawn = level;
-    draw_led(geometry.led_rect(led), level, picture);
-    changed.unite(geometry.led_rect(led));
+    draw_led(geometry.leds[index], level, picture);
+    changed.unite(geometry.leds[index]);
+    if (geometry.weights && lighting_changed) {
+      changed.unite(draw_label(geometry.leds[index], geometry.weight_y, geometry.weight_scale,
+                               std::to_string(1 << led),
+                               looks_lit(level) ? kLitWeight : kUnlitWeight, picture));
+    }
   }
 
   std::vector<std::string> lines(
       notice_lines.begin(),
-      notice_lines.begin() + std::min<std::ptrdiff_t>(std::ssize(notice_lines), kNoticeRows));
+      notice_lines.begin() +
+          std::min<std::ptrdiff_t>(std::ssize(notice_lines), geometry.notice_rows));
   const std::vector<std::string>& old_lines = drawn_->notice_lines;
   for (std::size_t k = 0; k < std::max(lines.size(), old_lines.size()); ++k) {
     const std::string_view line = k < lines.size() ? lines[k] : std::string_view{};
     if (!everything && k < old_lines.size() && line == old_lines[k]) continue;
-    const int row = kNoticeRow + static_cast<int>(k);
-    draw_text_line(row, line, picture);
-    changed.unite({picture.board_x(), row * picture.cell_height(),
-                   kBoardColumns * picture.cell_width(), picture.cell_height()});
+    changed.unite(draw_notice_line(geometry, static_cast<int>(k), line, picture));
   }
   drawn_->notice_lines = std::move(lines);
   return changed;
 }
 
-std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices) {
+std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices,
+                                            const Picture& picture) {
+  const int columns = geometry_of(picture).notice_columns;
   std::vector<std::string> utf8_lines;
-  for (const std::string& notice : notices) {
-    shared::wrap_notice(notice, kBoardColumns, utf8_lines);
-  }
+  for (const std::string& notice : notices) shared::wrap_notice(notice, columns, utf8_lines);
   std::vector<std::string> texts;
   for (const std::string& utf8 : utf8_lines) {
     std::string text;

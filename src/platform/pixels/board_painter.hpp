@@ -1,7 +1,10 @@
 #pragma once
-// The LED board in the picture's right-hand panel: a picture of the module, its eight round LEDs
-// in a row with their bit numbers, LED 7 on the left as the byte is read, each glowing with the
-// share of time it was lit; the program's notices written under it. Drawn by difference.
+// The LED board: a picture of the module, its eight round LEDs in a row with their bit numbers,
+// LED 7 on the left as the byte is read, each glowing with the share of time it was lit; the
+// program's notices written under it. In the console view it fills the picture's right-hand
+// panel; in the both and board views it is the large board, whose LEDs a class reads from the
+// back of a room, with each bit's weight under its number, the weights of the lit ones lighter.
+// Drawn by difference.
 
 #include <array>
 #include <optional>
@@ -22,25 +25,24 @@ int glow_level(float share_lit);
 // as bright as the light it gives looks.
 Rgba led_colour(int level);
 
-// Where an LED's centre is in the picture.
-struct PixelPoint {
-  int x = 0, y = 0;
-};
+// Where an LED is in the picture, for the picture's view.
+PixelRect led_square(const Picture& picture, int led);
 PixelPoint led_centre(const Picture& picture, int led);
 
-// The first panel row of the notices, and how many rows they may take.
+// The first panel row of the notices, and how many rows they may take (console view).
 inline constexpr int kNoticeRow = 4;
 inline constexpr int kNoticeRows = 25 - kNoticeRow;
 
-// The notices (UTF-8) as the board's lines: broken to its width, in code page 437 ('?' for a
-// character it lacks).
-std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices);
+// The notices (UTF-8) as the board's lines in the picture's view: broken to its width, in code
+// page 437 ('?' for a character it lacks).
+std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices,
+                                            const Picture& picture);
 
 class BoardPainter {
  public:
-  // brightness: LED 0 first. notice_lines: code page 437 lines of at most kBoardColumns
-  // characters (shared::wrap_notice makes them); lines past the panel's last row are left out.
-  // Returns the area drawn.
+  // brightness: LED 0 first. notice_lines: code page 437 lines from board_notice_lines; lines
+  // past the board's last notice row are left out. Returns the area drawn. After the picture's
+  // view changed, call forget() first.
   PixelRect paint(const std::array<float, 8>& brightness,
                   const std::vector<std::string>& notice_lines, Picture& picture);
   void forget() { drawn_.reset(); }

@@ -22,6 +22,18 @@ void cursor_rows(CursorShape shape, int cell_height, int& first, int& last) {
   first = shape == CursorShape::Insert ? cell_height / 2 : cell_height - 3;
 }
 
+// The row that the board view shows, from 0.
+int current_line(const ScreenView& view) {
+  if (view.cursor != CursorShape::Hidden) return std::clamp(view.cursor_row, 1, kScreenRows) - 1;
+  for (int row = kScreenRows - 1; row > 0; --row) {
+    const auto& cells = (*view.cells)[static_cast<std::size_t>(row)];
+    if (std::ranges::any_of(cells, [](const Cell& cell) { return cell.character != ' '; })) {
+      return row;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool ConsolePainter::blinks(const ScreenView& view) {
@@ -35,13 +47,18 @@ bool ConsolePainter::blinks(const ScreenView& view) {
 PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Picture& picture) {
   PixelRect changed;
   if (view.cells == nullptr) return changed;
+  const bool line_only = picture.view() == View::Board;
+  const int line = line_only ? current_line(view) : -1;
+  if (line != line_shown_) drawn_.reset();
+  line_shown_ = line;
   const bool everything = !drawn_;
   if (everything) drawn_ = Looks{};
   const int cursor_row = std::clamp(view.cursor_row, 1, kScreenRows) - 1;
   const int cursor_column = std::clamp(view.cursor_column, 1, kScreenColumns) - 1;
   const int width = picture.cell_width();
   const int height = picture.cell_height();
-  for (int row = 0; row < kScreenRows; ++row) {
+  const PixelPoint origin = line_only ? picture.console_line_origin() : PixelPoint{};
+  for (int row = line_only ? line : 0; row < (line_only ? line + 1 : kScreenRows); ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& cell =
           (*view.cells)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
@@ -54,8 +71,8 @@ PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Pictur
 
       const Rgba background = background_of(cell.attribute);
       const Rgba foreground = look.foreground_shown ? foreground_of(cell.attribute) : background;
-      const int x = column * width;
-      const int y = row * height;
+      const int x = origin.x + column * width;
+      const int y = line_only ? origin.y : row * height;
       changed.unite(picture.draw_glyph(x, y, cell.character, foreground, background));
       if (look.cursor != CursorShape::Hidden) {
         int first = 0, last = 0;

@@ -2,7 +2,9 @@
 // The 80x25 cells drawn into the picture as the VGA shows them: the palette's colours, blinking
 // cells (attribute 128 up) showing their background alone in the off phase, and the cursor in
 // the foreground colour of its cell, blinking: an underline in overwrite mode, the lower half
-// of the cell in insert mode. Only the cells whose look changed are drawn again.
+// of the cell in insert mode. Only the cells whose look changed are drawn again. In the board
+// view only the current line is drawn, above the board: the cursor's row while the cursor is
+// shown (a prompt and what is typed), else the lowest row that holds text.
 
 #include <array>
 #include <optional>
@@ -17,7 +19,7 @@ class ConsolePainter {
  public:
   // Draws what differs from the last paint; returns the area drawn (empty when nothing changed).
   PixelRect paint(const ScreenView& view, BlinkPhase phase, Picture& picture);
-  // The picture was lost: the next paint draws every cell.
+  // The picture was lost or its view changed: the next paint draws every cell.
   void forget() { drawn_.reset(); }
 
   // True when the view's look depends on the blink phase (a visible cursor or a blinking cell).
@@ -33,6 +35,7 @@ class ConsolePainter {
   using Looks = std::array<std::array<Look, kScreenColumns>, kScreenRows>;
 
   std::optional<Looks> drawn_;
+  int line_shown_ = -1;  // the row shown in the board view
 };
 
 }  // namespace pelimora::pixels

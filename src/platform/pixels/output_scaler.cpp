@@ -34,10 +34,14 @@ PixelRect OutputScaler::copy(const Picture& picture, const PixelRect& changed,
                              const PixelRect& placement, const OutputPixels& output) {
   PixelRect source = changed;
   const bool whole_output = !known_ || placement != placement_ || output.width != output_width_ ||
-                            output.height != output_height_ || output.format != format_;
+                            output.height != output_height_ || output.format != format_ ||
+                            picture.width() != picture_width_ ||
+                            picture.height() != picture_height_;
   if (whole_output) {
     known_ = true;
     placement_ = placement;
+    picture_width_ = picture.width();
+    picture_height_ = picture.height();
     output_width_ = output.width;
     output_height_ = output.height;
     format_ = output.format;

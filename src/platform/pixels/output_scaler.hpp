@@ -27,7 +27,7 @@ class OutputScaler {
  public:
   // The picture goes to placement (inside the output). Returns the output area written: the
   // picture's changed area scaled, or the whole output when the placement or the output
-  // changed (then the borders are blackened too).
+  // or the picture's size changed (then the borders are blackened too).
   PixelRect copy(const Picture& picture, const PixelRect& changed, const PixelRect& placement,
                  const OutputPixels& output);
   // The output was lost (a new window surface): the next copy writes all of it.
@@ -38,6 +38,7 @@ class OutputScaler {
 
   bool known_ = false;
   PixelRect placement_;
+  int picture_width_ = 0, picture_height_ = 0;
   int output_width_ = 0, output_height_ = 0;
   OutputFormat format_;
   std::vector<int> source_x_;  // per placement column

@@ -32,6 +32,11 @@ function pelimoraLinkTo(post) {
       return Atomics.load(this.words, this.layout.frameWanted);
     },
 
+    // 0 console, 1 both, 2 board; a page without views has the console.
+    view() {
+      return this.layout.view === undefined ? 0 : Atomics.load(this.words, this.layout.view);
+    },
+
     postFrame(pixels, stride, pictureHeight, x, y, width, height, leds, text, notices, bells) {
       Atomics.store(this.words, this.layout.frameWanted, 0);
       const frame = {

@@ -11,6 +11,7 @@
 
 #include "console/platform.hpp"
 #include "platform/pixels/picture.hpp"
+#include "platform/pixels/view.hpp"
 
 namespace pelimora::web {
 
@@ -41,6 +42,8 @@ class PageLink {
   virtual TimeOfDay time_of_day() = 0;
   // The next key the page passed, if any.
   virtual std::optional<PageKey> next_key() = 0;
+  // The view the page asks for (its buttons, F12, its address).
+  virtual pixels::View view() = 0;
   // True when the page has shown the last frame and wants the next.
   virtual bool frame_wanted() = 0;
   virtual void post_frame(const Frame& frame) = 0;

@@ -18,6 +18,7 @@ EM_JS(double, js_now_ms, (), { return performance.now(); });
 EM_JS(int, js_time_of_day, (), { return pelimoraLink.timeOfDay(); });
 EM_JS(int, js_next_key, (char* code, int size), { return pelimoraLink.nextKey(code, size); });
 EM_JS(int, js_frame_wanted, (), { return pelimoraLink.frameWanted(); });
+EM_JS(int, js_view, (), { return pelimoraLink.view(); });
 EM_JS(void, js_post_frame, (const void* pixels, int stride, int picture_height, int x, int y,
                             int width, int height, int leds, const char* text, const char* notices,
                             int bells), {
@@ -59,6 +60,17 @@ class JsPageLink final : public PageLink {
   }
 
   bool frame_wanted() override { return js_frame_wanted() != 0; }
+
+  pixels::View view() override {
+    switch (js_view()) {
+      case 1:
+        return pixels::View::Both;
+      case 2:
+        return pixels::View::Board;
+      default:
+        return pixels::View::Console;
+    }
+  }
 
   void post_frame(const Frame& frame) override {
     const pixels::Picture& picture = *frame.picture;

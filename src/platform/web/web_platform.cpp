@@ -28,9 +28,9 @@ std::string screen_text_of(const CellGrid& cells) {
 }  // namespace
 
 WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
-    : link_(link), start_ns_(link.now_ns()), picture_(font) {
+    : link_(link), start_ns_(link.now_ns()), picture_(font, link.view()) {
   notices_.push_back("LED output: the on-screen board");
-  notice_lines_ = pixels::board_notice_lines(notices_);
+  notice_lines_ = pixels::board_notice_lines(notices_, picture_);
 }
 
 std::optional<KeyEvent> WebPlatform::poll_event() {
@@ -95,7 +95,20 @@ void WebPlatform::change() {
   send_frame_if_wanted();
 }
 
+void WebPlatform::follow_view() {
+  const pixels::View view = link_.view();
+  if (view == picture_.view()) return;
+  picture_.set_view(view);
+  console_painter_.forget();
+  board_painter_.forget();
+  notice_lines_ = pixels::board_notice_lines(notices_, picture_);
+  frame_pending_ = true;
+  // The page's canvas takes the new size: all of it is sent, the black between the parts too.
+  whole_picture_ = true;
+}
+
 void WebPlatform::send_frame_if_wanted() {
+  follow_view();
   if (frame_pending_ && link_.frame_wanted()) send_frame(elapsed_ns());
 }
 
@@ -105,6 +118,8 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   frame.picture = &picture_;
   frame.area = console_painter_.paint(screen_.view(), pixels::blink_phase(now_ns), picture_);
   frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notice_lines_, picture_));
+  if (whole_picture_) frame.area = {0, 0, picture_.width(), picture_.height()};
+  whole_picture_ = false;
   frame.leds = leds_;
   if (screen_.take_cells_changed()) {
     std::string text = screen_text_of(screen_.cells());

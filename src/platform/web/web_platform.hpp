@@ -3,7 +3,7 @@
 // drawn into one picture by the pixel painters the window uses too, and a frame sent only when
 // the page has shown the last one (it asks at its next animation frame), so a program that
 // writes the LEDs as fast as it can never floods it; the last screen and the last LED byte
-// always go.
+// always go. The page chooses the view; a frame in a new view holds the whole picture.
 
 #include <deque>
 #include <optional>
@@ -48,6 +48,8 @@ class WebPlatform final : public Platform {
   void take_keys();
   // Something to show changed.
   void change();
+  // Lays the picture out anew when the page asked for another view.
+  void follow_view();
   // Sends a frame when something changed and the page wants one.
   void send_frame_if_wanted();
   void send_frame(std::int64_t now_ns);
@@ -61,6 +63,7 @@ class WebPlatform final : public Platform {
   bool frame_pending_ = true;
   std::optional<std::int64_t> next_blink_ns_;
   pixels::Picture picture_;
+  bool whole_picture_ = false;  // the next frame sends all of the picture
   pixels::ConsolePainter console_painter_;
   pixels::BoardPainter board_painter_;
   shared::LightMeter light_meter_;

@@ -26,12 +26,18 @@ std::uint32_t register_wake_event() {
 
 }  // namespace
 
-WindowApp::WindowApp(const pixels::ConsoleFont& font, const std::string& timing_log)
+WindowApp::WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View> view,
+                     pixels::ConsoleAspect aspect, const std::string& timing_log)
     : picture_(font),
-      display_(picture_),
+      display_(picture_, aspect),
       wake_event_type_(register_wake_event()),
       channel_(wake_event_type_) {
   if (!timing_log.empty()) timing_ = std::fopen(timing_log.c_str(), "w");
+  const pixels::View first = view.value_or(display_.view_for_screen());
+  if (first != picture_.view()) {
+    show_view(first);
+    display_.fit(picture_);
+  }
   SDL_StartTextInput();
 }
 
@@ -103,6 +109,11 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
         swallowed_release_ = event.key.keysym.scancode;
         break;
       }
+      if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
+        if (event.key.repeat == 0) show_view(pixels::next_view(picture_.view()));
+        swallowed_release_ = event.key.keysym.scancode;
+        break;
+      }
       if (!key_waiting_echo_ns_) key_waiting_echo_ns_ = clock_.elapsed_ns();
       keys_.take(event, keys);
       break;
@@ -125,12 +136,19 @@ void WindowApp::take_news(bool& over) {
   WindowNews news = channel_.take_news();
   if (news.frame) {
     if (!shown_ || news.frame->notices != shown_->notices) {
-      notice_lines_ = pixels::board_notice_lines(news.frame->notices);
+      notice_lines_ = pixels::board_notice_lines(news.frame->notices, picture_);
     }
     shown_ = std::move(news.frame);
   }
   for (int i = 0; i < news.bells; ++i) bell_.ring(clock_.elapsed_ns());
   over = news.run_over;
+}
+
+void WindowApp::show_view(pixels::View view) {
+  picture_.set_view(view);
+  console_.forget();
+  board_.forget();
+  if (shown_) notice_lines_ = pixels::board_notice_lines(shown_->notices, picture_);
 }
 
 void WindowApp::draw() {

@@ -2,7 +2,8 @@
 // The window's thread: SDL's events and the drawing, while the program runs on a thread of its
 // own. Keys go to the run as they arrive; frames come from the run (at most one per frame
 // interval) and are drawn at once; the blinking is drawn here at its phase turns. The thread
-// sleeps in SDL_WaitEventTimeout until an event or the next blink turn: no busy loop.
+// sleeps in SDL_WaitEventTimeout until an event or the next blink turn: no busy loop. F12, a key
+// that the program never reads, is the window's own: it goes round the views.
 
 #include <SDL2/SDL_events.h>
 
@@ -26,10 +27,11 @@ namespace pelimora::window {
 
 class WindowApp {
  public:
-  // Opens the window; throws DisplayError without a display. timing_log: a file that gets the
-  // time of the first frame and each key's delay to the frame after it (for the benchmark), or
-  // empty.
-  WindowApp(const pixels::ConsoleFont& font, const std::string& timing_log);
+  // Opens the window in view (by the screen's shape when not given); throws DisplayError
+  // without a display. timing_log: a file that gets the time of the first frame and each key's
+  // delay to the frame after it (for the benchmark), or empty.
+  WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View> view,
+            pixels::ConsoleAspect aspect, const std::string& timing_log);
   ~WindowApp();
   WindowApp(const WindowApp&) = delete;
   WindowApp& operator=(const WindowApp&) = delete;
@@ -45,6 +47,8 @@ class WindowApp {
   void handle(const SDL_Event& event, WindowKeyInput& keys, bool& news);
   void take_news(bool& over);
   void draw();
+  // Shows the picture in another view, redrawn whole at the next draw.
+  void show_view(pixels::View view);
   std::optional<std::int64_t> next_deadline() const;
 
   linux_platform::MonotonicClock clock_;

@@ -41,7 +41,8 @@ constexpr int kFrameHeight = 48;
 
 }  // namespace
 
-WindowDisplay::WindowDisplay(const pixels::Picture& picture) {
+WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspect aspect)
+    : aspect_(aspect) {
   // The window's own pixels, not a texture: a GPU driver would cost more memory and start-up
   // time than the whole program, for a picture that changes a few cells at a time.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -60,20 +61,39 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture) {
   }
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open the display");
-  SDL_Rect usable{0, 0, picture.width(), picture.height()};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  // Room for the window's frame and title.
-  const int scale = pixels::whole_scale(picture.width(), picture.height(), usable.w - kFrameWidth,
-                                        usable.h - kFrameHeight);
-  window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             picture.width() * scale, picture.height() * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  usable_ = {0, 0, picture.width(), picture.height()};
+  SDL_GetDisplayUsableBounds(0, &usable_);
+  const pixels::PixelRect size = window_size(picture);
+  window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     fail("cannot open a window");
   }
   SDL_SetWindowMinimumSize(window_, picture.width() / 4, picture.height() / 4);
   resized();
+}
+
+pixels::PixelRect WindowDisplay::window_size(const pixels::Picture& picture) const {
+  // Room for the window's frame and title.
+  return pixels::place_view(picture, aspect_, usable_.w - kFrameWidth, usable_.h - kFrameHeight,
+                            1.0f);
+}
+
+void WindowDisplay::fit(const pixels::Picture& picture) {
+  const pixels::PixelRect size = window_size(picture);
+  SDL_SetWindowSize(window_, size.width, size.height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  resized();
+}
+
+pixels::View WindowDisplay::view_for_screen() const {
+  // The screen's own shape: a desktop's panels would make a 16:10 one look wider.
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+    return pixels::view_for_screen(usable_.w, usable_.h);
+  }
+  return pixels::view_for_screen(mode.w, mode.h);
 }
 
 WindowDisplay::~WindowDisplay() {
@@ -98,7 +118,7 @@ void WindowDisplay::exposed() {
 
 void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelRect& changed) {
   const pixels::PixelRect placement =
-      pixels::place_picture(picture.width(), picture.height(), surface_->w, surface_->h, 1.0f);
+      pixels::place_view(picture, aspect_, surface_->w, surface_->h, 1.0f);
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat& format = *surface_->format;
   const pixels::OutputPixels output{static_cast<std::uint32_t*>(surface_->pixels),

@@ -10,6 +10,7 @@
 
 #include "platform/pixels/output_scaler.hpp"
 #include "platform/pixels/picture.hpp"
+#include "platform/pixels/view.hpp"
 
 namespace pelimora::window {
 
@@ -20,9 +21,10 @@ class DisplayError : public std::runtime_error {
 
 class WindowDisplay {
  public:
-  // Opens the window at the largest whole factor that fits the screen. Throws DisplayError
-  // when there is no display or no window can be made.
-  explicit WindowDisplay(const pixels::Picture& picture);
+  // Opens the window at the largest size that fits the screen for the picture's view (a whole
+  // factor for the console view). Throws DisplayError when there is no display or no window
+  // can be made.
+  WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspect aspect);
   ~WindowDisplay();
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -34,13 +36,21 @@ class WindowDisplay {
   // The window was uncovered: shows again what it holds.
   void exposed();
   void toggle_full_screen();
+  // The view that suits the screen the window is on.
+  pixels::View view_for_screen() const;
+  // Sizes the window for the picture as at its opening.
+  void fit(const pixels::Picture& picture);
   // The display's refresh rate, the most frames worth drawing a second.
   int refresh_hz() const;
   std::uint32_t id() const { return SDL_GetWindowID(window_); }
 
  private:
+  pixels::PixelRect window_size(const pixels::Picture& picture) const;
+
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
+  SDL_Rect usable_{};
+  pixels::ConsoleAspect aspect_;
   pixels::OutputScaler scaler_;
 };
 

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     font = std::make_unique<pelimora::pixels::ConsoleFont>(pelimora::pixels::ConsoleFont::from_file(
         font_path.empty() ? pelimora::pixels::kDefaultFontPath : font_path));
     linux_platform::HostSetup setup = linux_platform::open_host_setup(options);
-    window =
-        std::make_unique<pelimora::window::WindowApp>(*font, environment("PELIMORA_WINDOW_TIMING"));
+    window = std::make_unique<pelimora::window::WindowApp>(*font, options.view, options.aspect,
+                                                           environment("PELIMORA_WINDOW_TIMING"));
     platform = std::make_unique<linux_platform::LinuxHost>(
         std::move(setup), [&](const linux_platform::HostServices& host) {
           return std::make_unique<pelimora::window::WindowFrontEnd>(host, window->channel(),
