@@ -200,16 +200,16 @@ describe('accessibility', () => {
     await waitForScreen(page, "Donnez l'adresse du port parallèle");
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await page.keyboard.press('F6');
+    const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board',
+                      'save-log', 'say-leds', 'led-connect', 'led-install'];
     const reached = [await page.evaluate(() => document.activeElement.id)];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 1; i < controls.length; ++i) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id));
     }
-    assert.deepEqual(reached, ['show-keyboard', 'full-screen', 'save-log', 'say-leds']);
+    assert.deepEqual(reached, controls);
     // A control used from the keyboard keeps the focus.
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.press('Shift+Tab');
+    for (let i = 1; i < controls.length; ++i) await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Enter');
     assert.ok(await page.locator('#keyboard').isVisible());
     assert.equal(await page.evaluate(() => document.activeElement.id), 'show-keyboard');
