@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "platform/flash/intel_hex.hpp"
@@ -93,8 +92,9 @@ class FlasherMachine final : public PageMachine {
  private:
   static flash::FlashImage built_in_firmware();
 
-  flash::Stk500Flasher flasher_;
+  // Before the flasher, which reports into it.
   flash::FlashProgress progress_{flash::FlashStage::Syncing, 0, 0};
+  flash::Stk500Flasher flasher_;
 };
 
 flash::FlashImage FlasherMachine::built_in_firmware() {
