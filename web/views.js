@@ -1,8 +1,8 @@
-// The page's views of the picture, as the window has them: the console with its small LED board,
+// The page's views of the picture, as the window has them (each scaled as fit.js scales any): the console with its small LED board,
 // the console with a large board under it, or the large board alone for a class reading it
 // from the back of a room. Chosen by ?vue=console|both|board in the address, the three buttons
 // or F12 (which the program never reads); by default the one that suits the page's shape. The
-// program draws the picture for the view it finds in the page's buffer.
+// worker draws the picture for the view it finds in the shared buffer.
 
 export const views = ['console', 'both', 'board'];
 

@@ -22,9 +22,12 @@ using ::testing::HasSubstr;
 
 constexpr const char* kOptiboot = PELIMORA_BOOT_LOADERS "/optiboot/optiboot_atmega328.hex";
 
-TEST(FlashLedsEndToEnd, AnErasedUnoGetsTheFirmwareAndSaysItIsReady) {
+// An erased board, and one that has the firmware already (flashed again).
+class FlashLedsEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FlashLedsEndToEnd, AnUnoGetsTheFirmwareAndSaysItIsReady) {
   if (!std::ifstream(kOptiboot)) GTEST_SKIP() << kOptiboot << " (arduino-core-avr)";
-  PtyBoard board(BoardFlash{kOptiboot, "", 115'200});
+  PtyBoard board(BoardFlash{kOptiboot, GetParam(), 115'200});
   const std::string command = std::string(PELIMORA_FLASH_LEDS) + " " + board.path() + " 2>&1";
   FILE* output = ::popen(command.c_str(), "r");
   ASSERT_NE(output, nullptr);
@@ -37,6 +40,11 @@ TEST(FlashLedsEndToEnd, AnErasedUnoGetsTheFirmwareAndSaysItIsReady) {
   EXPECT_THAT(text, HasSubstr("\nVerifying "));
   EXPECT_THAT(text, ContainsRegex("\nLED module ready: firmware [0-9]+, protocol 2\n$"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, FlashLedsEndToEnd,
+                         ::testing::Values("", PELIMORA_LED_FIRMWARE_HEX), [](const auto& test) {
+                           return std::string(*test.param == '\0' ? "Erased" : "WithTheFirmware");
+                         });
 
 }  // namespace
 }  // namespace pelimora::serial_test

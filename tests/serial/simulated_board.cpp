@@ -62,7 +62,7 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
     std::uint8_t sum = 0;
     for (const std::uint8_t byte : bytes) sum = static_cast<std::uint8_t>(sum + byte);
     if (bytes.size() != count + 5 || sum != 0) throw bad(line);
-    const std::uint32_t offset = (bytes[1] << 8) | bytes[2];
+    const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
     const std::uint8_t* data = bytes.data() + 4;
     switch (bytes[3]) {
       case 0x00: {
@@ -133,6 +133,8 @@ SimulatedBoard::SimulatedBoard(const BoardFlash& flash) : SimulatedBoard(flash.b
 void SimulatedBoard::connect() {
   boards()[avr_] = this;
   avr_->sleep = &SimulatedBoard::sleep;
+  core_reset_ = avr_->reset;
+  avr_->reset = &SimulatedBoard::core_reset;
   // No console echo of the UART and no pauses when the firmware polls its status.
   std::uint32_t flags = 0;
   avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
@@ -159,6 +161,7 @@ void SimulatedBoard::reset() {
   avr_regbit_set(avr_, avr_->reset_flags.extrf);
   // The byte being received is lost with the UART's state.
   if (delivering_ && !line_.empty()) line_.pop_front();
+  reset_seen_ = false;
   after_reset();
 }
 
@@ -227,6 +230,13 @@ void SimulatedBoard::portd_written(avr_irq_t*, std::uint32_t value, void* self) 
   if (board.port_written_) board.port_written_(kPortD, static_cast<std::uint8_t>(value));
 }
 
+void SimulatedBoard::core_reset(avr_t* avr) {
+  const auto found = boards().find(avr);
+  if (found == boards().end()) return;
+  if (found->second->core_reset_) found->second->core_reset_(avr);
+  found->second->reset_seen_ = true;
+}
+
 void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
   const auto found = boards().find(avr);
   if (found == boards().end() || !found->second->pace_) return;
@@ -235,8 +245,8 @@ void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
 
 void SimulatedBoard::step() {
   avr_run(avr_);
-  // The watchdog's reset, inside the step, started the count again.
-  if (avr_->cycle < last_cycle_) after_reset();
+  // The watchdog's reset, inside the step, dropped the simulator's timers.
+  if (std::exchange(reset_seen_, false)) after_reset();
   last_cycle_ = avr_->cycle;
   // simavr 1.6 keeps the watchdog's running period when only its prescaler changes, as the boot
   // loaders' "reset in 16 ms" does: the period is started again at the new length.

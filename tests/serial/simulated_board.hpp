@@ -47,6 +47,8 @@ class SimulatedBoard {
   void clear_line();
   // Bytes that the host sends; they reach the UART one byte time apart.
   void send(const std::string& bytes);
+  // How many bytes wait on the line.
+  std::size_t queued() const { return line_.size(); }
   // Runs one step of the simulation (an instruction, or a sleep until the next event).
   void step();
   // Steps until `done` holds or `most_ns` of simulated time have gone by; true when it held.
@@ -97,9 +99,10 @@ class SimulatedBoard {
   static void portb_written(avr_irq_t* irq, std::uint32_t value, void* self);
   static void portd_written(avr_irq_t* irq, std::uint32_t value, void* self);
   static void sleep(avr_t* avr, std::uint64_t cycles);
+  static void core_reset(avr_t* avr);
   void schedule_delivery();
   // After a reset (the host's, or the watchdog's inside a step): the simulator has dropped its
-  // timers and started its cycle count again.
+  // timers, and may have started its cycle count again.
   void after_reset();
   // The pins with PORTB holding port_b (its write may not have reached the register yet).
   std::uint8_t pins_with(std::uint8_t port_b) const;
@@ -107,10 +110,12 @@ class SimulatedBoard {
   avr_t* avr_ = nullptr;
   avr_irq_t* uart_input_ = nullptr;
   std::uint64_t byte_cycles_ = 0;
-  std::uint64_t cycles_before_ = 0;    // cycles run before the simulator's count last restarted
-  std::uint64_t last_cycle_ = 0;       // the simulator's count after the last step
-  std::uint8_t watchdog_control_ = 0;  // WDTCSR after the last step
-  bool port_d_written_ = false;        // the last port write was PORTD's
+  std::uint64_t cycles_before_ = 0;       // cycles run before the simulator's count last restarted
+  std::uint64_t last_cycle_ = 0;          // the simulator's count after the last step
+  std::uint8_t watchdog_control_ = 0;     // WDTCSR after the last step
+  bool port_d_written_ = false;           // the last port write was PORTD's
+  void (*core_reset_)(avr_t*) = nullptr;  // the simulator's own reset of the CPU's core
+  bool reset_seen_ = false;               // a reset happened inside the last step
   std::deque<std::uint8_t> line_;
   bool delivering_ = false;
   std::uint64_t next_start_ = 0;  // the cycle from which the line is free for the next byte

@@ -59,12 +59,13 @@ const spent = (before, after, test) => Object.keys(after)
   .filter((name) => name in before && test(name))
   .reduce((total, name) => total + after[name] - before[name], 0);
 
+// PELIMORA_BENCH_VIEW measures another view of the page (console, both, board).
+const withView = (url) => (process.env.PELIMORA_BENCH_VIEW ? `${url}?vue=${process.env.PELIMORA_BENCH_VIEW}` : url);
+
 // The figures of one build: the page served so that it runs in its worker or on the main thread.
 async function measure(build, serving) {
   const server = await serve(serving);
-  // PELIMORA_BENCH_VIEW measures another view of the page (console, both, board).
-  const view = process.env.PELIMORA_BENCH_VIEW;
-  const url = view ? `${server.url}?vue=${view}` : server.url;
+  const url = withView(server.url);
   const browser = await launch();
   const { page } = browser;
   await page.addInitScript(recordTimes);
@@ -137,7 +138,7 @@ await measure('main thread', { isolation: false, host: plainHost });
   const browser = await launch();
   const { page } = browser;
   await page.addInitScript(recordTimes);
-  await page.goto(server.url);
+  await page.goto(withView(server.url));
   await waitForScreen(page, 'Donnez');
   await page.evaluate(() => navigator.serviceWorker.ready);
   await browser.context.setOffline(true);

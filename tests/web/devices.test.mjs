@@ -96,26 +96,27 @@ describe('the picture fits every screen, whole and without scrolling', () => {
     ['projector', { viewport: { width: 1920, height: 1080 } }],
     ['old projector', { viewport: { width: 1024, height: 768 } }],
   ];
-  // The picture whole in the window, no scrolling, and at least 90 % of its room in one dimension.
+  // The picture (the console and its board) whole in the window, no scrolling, and at least 90 %
+  // of its room in one dimension.
   async function assertFits(page) {
     const fit = await page.evaluate(() => {
-      const canvas = document.getElementById('screen').getBoundingClientRect();
+      const picture = document.getElementById('machine').getBoundingClientRect();
       const main = document.querySelector('main');
       const style = getComputedStyle(main);
       return {
-        canvas: { left: canvas.left, top: canvas.top, right: canvas.right, bottom: canvas.bottom },
+        picture: { left: picture.left, top: picture.top, right: picture.right, bottom: picture.bottom },
         width: innerWidth, height: innerHeight,
         scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
         roomWidth: innerWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
-        roomHeight: innerHeight - (main.getBoundingClientRect().height - canvas.height),
+        roomHeight: innerHeight - (main.getBoundingClientRect().height - picture.height),
       };
     });
-    const { canvas } = fit;
-    assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= fit.width && canvas.bottom <= fit.height,
-      `the picture at ${JSON.stringify(canvas)} in ${fit.width}x${fit.height}`);
+    const { picture } = fit;
+    assert.ok(picture.left >= 0 && picture.top >= 0 && picture.right <= fit.width && picture.bottom <= fit.height,
+      `the picture at ${JSON.stringify(picture)} in ${fit.width}x${fit.height}`);
     assert.ok(fit.scrollWidth <= fit.width && fit.scrollHeight <= fit.height,
       `the page is ${fit.scrollWidth}x${fit.scrollHeight} in ${fit.width}x${fit.height}`);
-    const filled = Math.max((canvas.right - canvas.left) / fit.roomWidth, (canvas.bottom - canvas.top) / fit.roomHeight);
+    const filled = Math.max((picture.right - picture.left) / fit.roomWidth, (picture.bottom - picture.top) / fit.roomHeight);
     assert.ok(filled >= 0.9, `the picture fills ${(filled * 100).toFixed(1)} % of its room in ${fit.width}x${fit.height}`);
   }
 
@@ -200,9 +201,9 @@ describe('accessibility', () => {
     await waitForScreen(page, "Donnez l'adresse du port parallèle");
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await page.keyboard.press('F6');
-    const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board',
-                      'save-log', 'say-leds', 'led-connect', 'led-install'];
     const reached = [await page.evaluate(() => document.activeElement.id)];
+    const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board', 'save-log', 'say-leds',
+                      'led-connect', 'led-install'];
     for (let i = 1; i < controls.length; ++i) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id));

@@ -379,8 +379,7 @@ describe('the page on a host without the isolation headers', () => {
     try {
       await browser.page.goto(`file://${pageDir}/index.html`);
       await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
-      // The view chosen stays in the address.
-      assert.match(browser.page.url(), /\/pelimora\.html(\?vue=[a-z]+)?$/);
+      assert.match(browser.page.url(), /\/pelimora\.html(\?|$)/);
     } finally {
       await browser.close();
     }

@@ -56,7 +56,9 @@ struct FlashProgress {
 
 class Stk500Flasher : public LinkProtocol {
  public:
-  // Starts at once: sends the first sync request at now_ns. `progress` is told of each page.
+  // Starts at once: sends the first sync request at now_ns, which should be about 50 ms after
+  // the reset pulse (a boot loader still setting up its serial port loses a byte, and optiboot
+  // would take the next one for a command). `progress` is told of each page.
   Stk500Flasher(ByteSink& sink, const FlashImage& image, std::int64_t now_ns,
                 Stk500Timings timings = {},
                 std::function<void(const FlashProgress&)> progress = {});
@@ -72,7 +74,6 @@ class Stk500Flasher : public LinkProtocol {
   const std::optional<Signature>& signature() const { return signature_; }
   // The first address whose byte read back differs, for VerifyMismatch.
   std::size_t mismatch_address() const { return mismatch_address_; }
-  std::size_t pages() const { return pages_; }
 
  private:
   enum class Purpose { Identify, Enter, Address, Program, Read, Leave };

@@ -17,6 +17,7 @@
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/device_holders.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/leds/raw_line.hpp"
 #include "platform/linux/link_runner.hpp"
 #include "platform/shared/led_module_protocol.hpp"
 
@@ -97,16 +98,8 @@ class FlashLine {
   int fd() const { return fd_; }
 
   void set_speed(int baud) {
-    termios modes = found_modes_;
-    ::cfmakeraw(&modes);
-    modes.c_cflag &= static_cast<tcflag_t>(~(CRTSCTS | CSTOPB | PARENB | CSIZE));
-    modes.c_cflag |= CS8 | CLOCAL | CREAD;
-    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    const speed_t speed = baud == 57600 ? B57600 : B115200;
-    if (::cfsetispeed(&modes, speed) != 0 || ::cfsetospeed(&modes, speed) != 0 ||
-        ::tcsetattr(fd_, TCSANOW, &modes) != 0) {
+    const termios modes = raw_line_modes(found_modes_, baud == 57600 ? B57600 : B115200);
+    if (::tcsetattr(fd_, TCSANOW, &modes) != 0) {
       throw SetupError(path_ + " cannot be set to " + std::to_string(baud) +
                        " baud: " + std::strerror(errno));
     }

@@ -14,6 +14,7 @@
 
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/leds/raw_line.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -47,16 +48,7 @@ SerialPort::SerialPort(std::string path)
   if (::ioctl(fd_, TIOCEXCL) != 0)
     refuse(path_, fd_, std::string("cannot be locked: ") + std::strerror(errno));
   if (::tcgetattr(fd_, &found_modes_) != 0) refuse(path_, fd_, "is not a serial port");
-  termios modes = found_modes_;
-  ::cfmakeraw(&modes);
-  modes.c_cflag &= static_cast<tcflag_t>(~(CRTSCTS | CSTOPB | PARENB | CSIZE));
-  modes.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
-  modes.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
-  // With no byte there, a read gives EAGAIN rather than 0, which then only means a hang-up.
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  ::cfsetispeed(&modes, B115200);
-  ::cfsetospeed(&modes, B115200);
+  const termios modes = raw_line_modes(found_modes_, B115200);
   // Now, not after a flush: what the board sends from its reset on is kept.
   if (::tcsetattr(fd_, TCSANOW, &modes) != 0) {
     refuse(path_, fd_, std::string("cannot be set to 115200 baud: ") + std::strerror(errno));
