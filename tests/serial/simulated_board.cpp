@@ -62,7 +62,7 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
     std::uint8_t sum = 0;
     for (const std::uint8_t byte : bytes) sum = static_cast<std::uint8_t>(sum + byte);
     if (bytes.size() != count + 5 || sum != 0) throw bad(line);
-    const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
+    const auto offset = static_cast<std::uint32_t>((bytes[1] << 8) | bytes[2]);
     const std::uint8_t* data = bytes.data() + 4;
     switch (bytes[3]) {
       case 0x00: {

@@ -52,12 +52,23 @@ SerialOutput::~SerialOutput() {
 }
 
 void SerialOutput::write(std::uint16_t, std::uint8_t value) {
+  if (refused_.load(std::memory_order_acquire)) {
+    const std::lock_guard lock(status_mutex_);
+    throw DeviceError(refusal_);
+  }
+  latest_.store(value);
+  // Only a thread that could send a frame at once needs waking; one waiting for an
+  // acknowledgement, a probe's answer or a board plugged back takes the latest byte then.
+  // (A plain load first: the exchange, a locked operation, is only needed to wake it once.)
+  if (idle_.load() && idle_.exchange(false)) wake();
+}
+
+void SerialOutput::refuse(const SerialBoard& board) {
   {
     const std::lock_guard lock(status_mutex_);
-    if (refusal_) throw DeviceError(*refusal_);
+    refusal_ = refusal_of(board);
   }
-  // A plain load first: the thread is woken only when the byte changes.
-  if (latest_.exchange(value) != value) wake();
+  refused_.store(true, std::memory_order_release);
 }
 
 std::string SerialOutput::description() const {
@@ -103,8 +114,7 @@ bool SerialOutput::serve(SerialBoard& board) {
       board.serve();
       const auto state = board.link().state();
       if (state == LedModuleLink::State::Refused) {
-        const std::lock_guard lock(status_mutex_);
-        refusal_ = refusal_of(board);
+        refuse(board);
         return false;
       }
       const bool silent = state != LedModuleLink::State::Ready;
@@ -118,7 +128,13 @@ bool SerialOutput::serve(SerialBoard& board) {
         if ((board.link().settled() && !board.has_unsent()) || now >= *close_by || latest < 0)
           return false;
       }
+      idle_.store(board.link().takes_a_frame());
+      if (latest_.load() != latest) {
+        idle_.store(false);
+        continue;
+      }
       board.wait_and_serve(close_by, wake_fd_);
+      idle_.store(false);
     }
   } catch (const SetupError& gone) {
     set_status(std::string(gone.what()) +
@@ -161,11 +177,9 @@ std::unique_ptr<SerialBoard> SerialOutput::replug() {
           case LedModuleLink::State::Ready:
             set_status(in_use(board->path()));
             return board;
-          case LedModuleLink::State::Refused: {
-            const std::lock_guard lock(status_mutex_);
-            refusal_ = refusal_of(*board);
+          case LedModuleLink::State::Refused:
+            refuse(*board);
             return nullptr;
-          }
           default:
             silent.insert(path);
         }

@@ -54,6 +54,8 @@ class SerialOutput final : public LedOutput {
   // Looks for the board again until one says hello, or the end; nothing at the end.
   std::unique_ptr<SerialBoard> replug();
   void set_status(std::string status);
+  // A board with firmware of another protocol: writes throw from now on.
+  void refuse(const SerialBoard& board);
   void wake();
   // Waits for the time, or the end.
   void pause(std::chrono::milliseconds time);
@@ -62,12 +64,14 @@ class SerialOutput final : public LedOutput {
   SerialReplug replug_;
   SerialTimings timings_;
   int wake_fd_;
-  std::atomic<int> latest_{-1};  // the last byte written; -1 before the first
+  std::atomic<int> latest_{-1};    // the last byte written; -1 before the first
+  std::atomic<bool> idle_{false};  // the thread waits, and would send a new byte at once
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> refused_{false};
   mutable std::mutex status_mutex_;
   std::string status_;  // what is in use, or why nothing is
   bool status_changed_ = false;
-  std::optional<std::string> refusal_;
+  std::string refusal_;  // once refused_
   std::thread thread_;
 };
 

@@ -103,6 +103,10 @@ std::optional<std::int64_t> LedModuleLink::next_deadline_ns() const {
   return next_probe_ns_;
 }
 
+bool LedModuleLink::takes_a_frame() const {
+  return state_ == State::Ready && in_flight_.size() < kFramesInFlight;
+}
+
 bool LedModuleLink::settled() const {
   return state_ == State::Ready && in_flight_.empty() && wanted_ && shown_ == wanted_;
 }

@@ -55,6 +55,8 @@ class LedModuleLink final : public LinkProtocol {
   const std::optional<LedModuleHello>& hello() const { return hello_; }
   // The board has acknowledged the LEDs wanted, and nothing is in flight.
   bool settled() const;
+  // A change of the LEDs wanted would go out at once (the board is ready, the line has room).
+  bool takes_a_frame() const;
 
  private:
   void send(const LedModuleFrame& frame);
