@@ -88,6 +88,8 @@ class FlasherMachine final : public PageMachine {
   std::size_t pages_done() const {
     return progress_.stage == flasher_.stage() ? progress_.pages_done : 0;
   }
+  // The pages to write (and then read back); 0 before the first is done.
+  std::size_t pages() const { return progress_.pages_total; }
 
  private:
   static flash::FlashImage built_in_firmware();
@@ -176,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages_done(PageMachine* machine) {
 }
 
 EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages(PageMachine* machine) {
-  return static_cast<int>(flasher_of(machine).flasher().pages());
+  return static_cast<int>(flasher_of(machine).pages());
 }
 
 // As pelimora::flash::FlashFailure numbers it: None 0, NoAnswer 1, WrongBoard 2,
