@@ -6,6 +6,7 @@ import { latestEachSecond } from './announce.js';
 import { startProgram } from './program.js';
 import { wireSessions } from './session.js';
 import { initialBoardValue, initialView, views, wireBoardValue, wireViews } from './views.js';
+import { LedSerial } from './led_serial.js';
 
 // The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
 // through a buffer of words, and shows the frames it sends, one per animation frame at most,
@@ -33,6 +34,9 @@ const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const typing = $('typing');  // the console's text area, which takes every key
+// The USB LED module over Web Serial: it follows the LEDs of the frames.
+const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
+                                  status: $('led-serial-status'), progress: $('led-install-progress') });
 
 // What tests and the benchmark look at.
 const state = {
@@ -241,6 +245,7 @@ function onPrintJob(text) {
 function onProgramMessage(data) {
   switch (data.type) {
     case 'frame':
+      ledSerial.show(data.leds);
       frames.push(data);
       scheduleDraw();
       break;
@@ -385,6 +390,10 @@ function wire() {
     start();
   };
   (window.visualViewport || window).addEventListener('resize', fit);
+  // The LED module's controls and line come and change; the picture takes the room left.
+  const ledRoom = new ResizeObserver(() => fit());
+  ledRoom.observe($('controls'));
+  ledRoom.observe($('led-serial-status'));
   document.addEventListener('fullscreenchange', fit);
 }
 
@@ -409,3 +418,4 @@ wire();
 showKeyboard(window.matchMedia('(pointer: coarse)').matches);
 start();
 registerServiceWorker();
+ledSerial.start();

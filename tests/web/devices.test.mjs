@@ -203,7 +203,7 @@ describe('accessibility', () => {
     await page.keyboard.press('F6');
     const reached = [await page.evaluate(() => document.activeElement.id)];
     const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board', 'board-value', 'save-log',
-                      'say-leds', 'save-session', 'open-session'];
+                      'say-leds', 'save-session', 'open-session', 'led-connect', 'led-install'];
     for (let i = 1; i < controls.length; ++i) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id));

@@ -1,8 +1,9 @@
 #include "platform/shared/led_module_protocol.hpp"
 
+#include <algorithm>
 #include <charconv>
-#include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace pelimora::leds {
 namespace {
@@ -37,23 +38,33 @@ int number(std::string_view text) {
   return error == std::errc{} && end == text.data() + text.size() ? value : -1;
 }
 
+// The words of a line, split at spaces (no string stream: the web page's serial module would
+// carry the whole of iostream's locales for it, three times its own size).
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    if (end > start) words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 // "pelimora-leds 2 firmware N active-high|active-low"; of another protocol, its number alone
 // counts.
-LedModuleHello parse_hello(std::string_view words) {
-  std::istringstream in{std::string(words)};
-  std::string protocol, firmware_word, firmware, wiring, more;
-  in >> protocol >> firmware_word >> firmware >> wiring;
+LedModuleHello parse_hello(std::string_view line) {
+  const std::vector<std::string_view> words = words_of(line);
   LedModuleHello hello;
-  hello.protocol = number(protocol);
+  hello.protocol = words.empty() ? -1 : number(words[0]);
   if (hello.protocol != kLedModuleProtocol) return hello;
-  const bool well_formed = firmware_word == "firmware" && number(firmware) >= 0 &&
-                           (wiring == "active-high" || wiring == "active-low") && !(in >> more);
+  const bool well_formed = words.size() == 4 && words[1] == "firmware" && number(words[2]) >= 0 &&
+                           (words[3] == "active-high" || words[3] == "active-low");
   if (!well_formed) {
     hello.protocol = -1;
     return hello;
   }
-  hello.firmware = firmware;
-  hello.wiring = wiring == "active-low" ? LedWiring::ActiveLow : LedWiring::ActiveHigh;
+  hello.firmware = std::string(words[2]);
+  hello.wiring = words[3] == "active-low" ? LedWiring::ActiveLow : LedWiring::ActiveHigh;
   return hello;
 }
 

@@ -1,0 +1,196 @@
+// The page's handle on the serial protocols (serial.js, on the page's main thread, beside the
+// program's worker): the LED module's host side and the boot loader's client, the same C++
+// machines that the Linux program runs over a tty. Each is made with the number of a JavaScript
+// sink that carries its bytes to the port, then told the bytes that came and the time; after each
+// call the page asks for the next deadline and sets a timer for it. Times are the page's
+// performance.now(), in milliseconds.
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "platform/flash/intel_hex.hpp"
+#include "platform/flash/led_firmware.hpp"
+#include "platform/flash/stk500_flasher.hpp"
+#include "platform/shared/byte_link.hpp"
+#include "platform/shared/led_module_link.hpp"
+
+// clang-format off
+EM_JS(void, js_link_send, (int sink, const std::uint8_t* bytes, int size), {
+  Module.pelimoraLinkSend(sink, HEAPU8.slice(bytes, bytes + size));
+});
+// clang-format on
+
+namespace pelimora::web {
+namespace {
+
+std::int64_t ns_of(double ms) {
+  return std::llround(ms * 1e6);
+}
+
+class JsSink final : public ByteSink {
+ public:
+  explicit JsSink(int sink) : sink_(sink) {}
+  void send(std::span<const std::uint8_t> bytes) override {
+    js_link_send(sink_, bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+ private:
+  int sink_;
+};
+
+}  // namespace
+
+// A machine and the sink that it sends through.
+class PageMachine {
+ public:
+  explicit PageMachine(int sink) : sink_(sink) {}
+  virtual ~PageMachine() = default;
+  PageMachine(const PageMachine&) = delete;
+  PageMachine& operator=(const PageMachine&) = delete;
+  virtual LinkProtocol& protocol() = 0;
+
+ protected:
+  JsSink sink_;
+};
+
+class LedModuleMachine final : public PageMachine {
+ public:
+  LedModuleMachine(int sink, std::int64_t now_ns)
+      : PageMachine(sink), link_(sink_, options(), now_ns) {}
+
+  LinkProtocol& protocol() override { return link_; }
+  leds::LedModuleLink& link() { return link_; }
+
+ private:
+  // The person picked the port: a board that did not reset on opening may be asked for its hello.
+  static leds::LedModuleLink::Options options() {
+    leds::LedModuleLink::Options options;
+    options.probe_before_hello = true;
+    return options;
+  }
+
+  leds::LedModuleLink link_;
+};
+
+class FlasherMachine final : public PageMachine {
+ public:
+  FlasherMachine(int sink, std::int64_t now_ns)
+      : PageMachine(sink),
+        flasher_(sink_, built_in_firmware(), now_ns, {},
+                 [this](const flash::FlashProgress& progress) { progress_ = progress; }) {}
+
+  LinkProtocol& protocol() override { return flasher_; }
+  const flash::Stk500Flasher& flasher() const { return flasher_; }
+  // The pages done in the stage that the flasher is in.
+  std::size_t pages_done() const {
+    return progress_.stage == flasher_.stage() ? progress_.pages_done : 0;
+  }
+  // The pages to write (and then read back); 0 before the first is done.
+  std::size_t pages() const { return progress_.pages_total; }
+
+ private:
+  static flash::FlashImage built_in_firmware();
+
+  // Before the flasher, which reports into it.
+  flash::FlashProgress progress_{flash::FlashStage::Syncing, 0, 0};
+  flash::Stk500Flasher flasher_;
+};
+
+flash::FlashImage FlasherMachine::built_in_firmware() {
+  return flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes);
+}
+
+}  // namespace pelimora::web
+
+using pelimora::web::FlasherMachine;
+using pelimora::web::LedModuleMachine;
+using pelimora::web::PageMachine;
+
+namespace {
+
+pelimora::leds::LedModuleLink& led_link_of(PageMachine* machine) {
+  return static_cast<LedModuleMachine*>(machine)->link();
+}
+
+const FlasherMachine& flasher_of(PageMachine* machine) {
+  return *static_cast<FlasherMachine*>(machine);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void pelimora_link_received(PageMachine* machine, const std::uint8_t* bytes,
+                                                 int size, double now_ms) {
+  machine->protocol().received(std::span(bytes, static_cast<std::size_t>(size)),
+                               pelimora::web::ns_of(now_ms));
+}
+
+EMSCRIPTEN_KEEPALIVE void pelimora_link_advance(PageMachine* machine, double now_ms) {
+  machine->protocol().advance(pelimora::web::ns_of(now_ms));
+}
+
+// The next deadline in the page's milliseconds; -1: none, only bytes move the machine on.
+EMSCRIPTEN_KEEPALIVE double pelimora_link_next_deadline(PageMachine* machine) {
+  const auto deadline = machine->protocol().next_deadline_ns();
+  return deadline ? static_cast<double>(*deadline) / 1e6 : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE void pelimora_link_delete(PageMachine* machine) {
+  delete machine;
+}
+
+EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_led_module_new(int sink, double now_ms) {
+  return new LedModuleMachine(sink, pelimora::web::ns_of(now_ms));
+}
+
+// The LEDs that the board is to show.
+EMSCRIPTEN_KEEPALIVE void pelimora_led_module_show(PageMachine* machine, int value, double now_ms) {
+  led_link_of(machine).show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
+}
+
+// As LedModuleLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
+EMSCRIPTEN_KEEPALIVE int pelimora_led_module_state(PageMachine* machine) {
+  return static_cast<int>(led_link_of(machine).state());
+}
+
+// The firmware's version from its last hello (UTF-8); empty before one.
+EMSCRIPTEN_KEEPALIVE const char* pelimora_led_module_firmware(PageMachine* machine) {
+  const auto& hello = led_link_of(machine).hello();
+  return hello ? hello->firmware.c_str() : "";
+}
+
+// Flashing the firmware built into this module; the board must be in its boot loader (reset).
+EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_flasher_new(int sink, double now_ms) {
+  return new FlasherMachine(sink, pelimora::web::ns_of(now_ms));
+}
+
+// The stage as pelimora::flash::FlashStage numbers it: Syncing 0 ... Done 5, Failed 6.
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_stage(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).flasher().stage());
+}
+
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages_done(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).pages_done());
+}
+
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).pages());
+}
+
+// As pelimora::flash::FlashFailure numbers it: None 0, NoAnswer 1, WrongBoard 2,
+// VerifyMismatch 3, LostSync 4.
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_failure(PageMachine* machine) {
+  return static_cast<int>(flasher_of(machine).flasher().failure());
+}
+
+// The three signature bytes the board gave, first byte highest; -1 before it gave them.
+EMSCRIPTEN_KEEPALIVE int pelimora_flasher_signature(PageMachine* machine) {
+  const auto& signature = flasher_of(machine).flasher().signature();
+  if (!signature) return -1;
+  return (*signature)[0] << 16 | (*signature)[1] << 8 | (*signature)[2];
+}
+}
