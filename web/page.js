@@ -5,7 +5,7 @@ import { fitPicture } from './fit.js';
 import { latestEachSecond } from './announce.js';
 import { startProgram } from './program.js';
 import { wireSessions } from './session.js';
-import { initialView, views, wireViews } from './views.js';
+import { initialBoardValue, initialView, views, wireBoardValue, wireViews } from './views.js';
 import { LedSerial } from './led_serial.js';
 
 // The pelimora page: runs the program (the core compiled to WebAssembly), passes it the keys
@@ -24,7 +24,8 @@ const layout = {
   clockAnswer: 5,   // bumped when clockValue holds the page's time of day
   clockValue: 6,    // hundredths of a second since local midnight
   view: 7,          // the view the worker draws: 0 console, 1 both, 2 board
-  keyRing: 8,
+  boardValue: 8,    // 1: the large board shows the byte's decimal value
+  keyRing: 9,
   keySlots: 64,
   keyWords: 8,      // one word of pressed, modifiers and character, then the code's ASCII
 };
@@ -38,7 +39,10 @@ const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-ins
                                   status: $('led-serial-status'), progress: $('led-install-progress') });
 
 // What tests and the benchmark look at.
-const state = { phase: 'starting', frames: 0, leds: 0, startedAt: performance.now(), view: initialView() };
+const state = {
+  phase: 'starting', frames: 0, leds: 0, startedAt: performance.now(), view: initialView(),
+  boardValue: initialBoardValue(),
+};
 window.pelimoraPage = state;
 
 let words = null;
@@ -286,6 +290,13 @@ function showView(view) {
   signal();
 }
 
+function showBoardValue(on) {
+  state.boardValue = on;
+  if (!words) return;
+  Atomics.store(words, layout.boardValue, on ? 1 : 0);
+  signal();
+}
+
 // A run: live, or the replay of a recording's text.
 function start(recording = null, fileName = null) {
   const size = (layout.keyRing + layout.keySlots * layout.keyWords) * 4;
@@ -294,6 +305,7 @@ function start(recording = null, fileName = null) {
   words = new Int32Array(window.crossOriginIsolated ? new SharedArrayBuffer(size) : new ArrayBuffer(size));
   Atomics.store(words, layout.frameWanted, 1);
   Atomics.store(words, layout.view, views.indexOf(state.view));
+  Atomics.store(words, layout.boardValue, state.boardValue ? 1 : 0);
   state.phase = 'starting';
   state.frames = 0;
   frames = [];
@@ -335,6 +347,7 @@ function wire() {
   });
   state.session = () => sessions.text();
   nextView = wireViews(state.view, showView);
+  wireBoardValue(state.boardValue, showBoardValue);
   attachTyping(typing, {
     onKey,
     onCharacter: typeCharacter,

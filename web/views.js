@@ -39,3 +39,23 @@ export function wireViews(first, show) {
   choose(first);
   return () => choose(views[(views.indexOf(current) + 1) % views.length]);
 }
+
+// Whether the large board shows the byte's decimal value: off unless ?valeur=1, as working it
+// out is the learner's part; the button "Valeur décimale" turns it on and off.
+export function initialBoardValue() {
+  return new URLSearchParams(location.search).get('valeur') === '1';
+}
+
+// show(on) passes the choice to the worker.
+export function wireBoardValue(first, show) {
+  const button = document.getElementById('board-value');
+  const choose = (on) => {
+    button.setAttribute('aria-pressed', String(on));
+    const address = new URL(location.href);
+    if (on) address.searchParams.set('valeur', '1'); else address.searchParams.delete('valeur');
+    history.replaceState(null, '', address);
+    show(on);
+  };
+  button.addEventListener('click', () => choose(button.getAttribute('aria-pressed') !== 'true'));
+  choose(first);
+}

@@ -207,6 +207,56 @@ INSTANTIATE_TEST_SUITE_P(Views, LargeBoardTest, ::testing::Values(View::Both, Vi
                            return std::string(test.param == View::Both ? "Both" : "Board");
                          });
 
+bool holds(const PixelRect& outer, const PixelRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+TEST(BoardValueTest, WhenAskedTheBoardViewShowsTheBytesValueAsLargeAsTheWeightsRedrawnWithThem) {
+  Picture picture(test_font(), View::Board);
+  BoardPainter board;
+  const PixelRect whole{0, 0, picture.width(), picture.height()};
+  board.paint(shares_of(kByte), {}, picture);
+  EXPECT_FALSE(find_text(picture, whole, "165")) << "not shown unless asked";
+
+  board.show_value(true);
+  board.paint(shares_of(kByte), {}, picture);
+  const PixelRect led = led_square(picture, 0, true);
+  const auto weight = find_text(picture, {led.x, led.y + led.height, led.width, 200}, "1");
+  ASSERT_TRUE(weight);
+  const int weights_end = weight->where.y + weight->where.height;
+  const PixelRect below{0, weights_end, picture.width(), picture.height() - weights_end};
+  const auto value = find_text(picture, below, "165");
+  ASSERT_TRUE(value) << "under the weights";
+  EXPECT_EQ(value->scale, weight->scale);
+  EXPECT_EQ(value->colour, weight->colour) << "as the lit weights";
+  EXPECT_TRUE(board.paint(shares_of(kByte), {}, picture).empty());
+
+  const PixelRect changed = board.paint(shares_of(5), {}, picture);
+  const auto new_value = find_text(picture, below, "5");
+  ASSERT_TRUE(new_value);
+  EXPECT_EQ(new_value->scale, weight->scale);
+  EXPECT_TRUE(holds(changed, value->where)) << "the old value wiped";
+  EXPECT_FALSE(find_text(picture, whole, "165"));
+
+  board.show_value(false);
+  board.paint(shares_of(kByte), {}, picture);
+  EXPECT_FALSE(find_text(picture, whole, "165"));
+  const PixelPoint centre = led_centre(picture, 0);
+  EXPECT_EQ(picture.pixel(centre.x, centre.y), led_colour(kGlowSteps)) << "the board laid out anew";
+}
+
+TEST(BoardValueTest, TheBothViewHasNoRoomForTheValueAndKeepsItsLayout) {
+  Picture picture(test_font(), View::Both);
+  BoardPainter board;
+  board.show_value(true);
+  board.paint(shares_of(kByte), {}, picture);
+  EXPECT_FALSE(find_text(picture, {0, 0, picture.width(), picture.height()}, "165"));
+  for (int led = 0; led < 8; ++led)
+    EXPECT_EQ(led_square(picture, led, true), led_square(picture, led));
+}
+
 TEST(BoardViewTest, ShowsTheConsolesCurrentLineSmallAboveTheBoard) {
   Picture picture(test_font(), View::Board);
   ConsolePainter painter;

@@ -129,6 +129,7 @@ TEST(EndToEnd, BadOptionsAreRefusedWithAPointerToTheHelp) {
       {"--replay a --replay-speed fast", "--replay-speed takes 0.25 to 64 or max, not \"fast\""},
       {"--view=Board", "invalid view 'Board' for --view (console, both or board)"},
       {"--aspect 16:9", "invalid ratio '16:9' for --aspect (1:1 or 4:3)"},
+      {"--board-value=1", "option --board-value takes no argument"},
   };
   for (const auto& fault : faults) {
     EXPECT_EQ(

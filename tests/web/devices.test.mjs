@@ -202,8 +202,8 @@ describe('accessibility', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await page.keyboard.press('F6');
     const reached = [await page.evaluate(() => document.activeElement.id)];
-    const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board', 'save-log', 'say-leds',
-                      'save-session', 'open-session', 'led-connect', 'led-install'];
+    const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board', 'board-value', 'save-log',
+                      'say-leds', 'save-session', 'open-session', 'led-connect', 'led-install'];
     for (let i = 1; i < controls.length; ++i) {
       await page.keyboard.press('Tab');
       reached.push(await page.evaluate(() => document.activeElement.id));

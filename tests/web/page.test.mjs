@@ -315,6 +315,52 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     }
   });
 
+  // White pixels in the canvas's lower half, where the board view has its weights and value.
+  const whiteBelowLeds = () => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, height / 2, width, height / 2).data;
+    let white = 0;
+    for (let at = 0; at < data.length; at += 4) {
+      if (data[at] === 255 && data[at + 1] === 255 && data[at + 2] === 255) ++white;
+    }
+    return white;
+  });
+  // The count once it differs from `before` (when given) and then holds for three looks.
+  const whiteSettled = async (before = null) => {
+    let white = await whiteBelowLeds(), same = 0;
+    for (let tries = 0; tries < 100 && (white === before || same < 3); ++tries) {
+      await page.waitForTimeout(30);
+      const now = await whiteBelowLeds();
+      same = now === white ? same + 1 : 0;
+      white = now;
+    }
+    return white;
+  };
+
+  test('the button "Valeur décimale" shows the byte\'s value on the large board, kept in the address', async () => {
+    await toMenu(page, `${server.url}?vue=board`);
+    await waitForView('board');
+    assert.equal(await page.getAttribute('#board-value', 'aria-pressed'), 'false', 'off by default');
+    await typeLine(page, '2');
+    await waitForScreen(page, 'Entrez un nombre entier compris entre 0 et 255');
+    await typeLine(page, '165');
+    await waitForLeds(page, 165);
+    const weightsAlone = await whiteSettled();
+    await page.click('#board-value');
+    assert.equal(await page.getAttribute('#board-value', 'aria-pressed'), 'true');
+    assert.equal(new URL(page.url()).searchParams.get('valeur'), '1');
+    assert.equal(new URL(page.url()).searchParams.get('vue'), 'board');
+    const withValue = await whiteSettled(weightsAlone);
+    assert.ok(withValue > weightsAlone, `the value's white pixels: ${withValue} against ${weightsAlone}`);
+    await page.click('#board-value');
+    assert.equal(new URL(page.url()).searchParams.get('valeur'), null);
+    assert.equal(await whiteSettled(withValue), weightsAlone, 'the value gone');
+    // The address given to another machine, or a reload, brings the value back.
+    await toMenu(page, `${server.url}?vue=board&valeur=1`);
+    assert.equal(await page.getAttribute('#board-value', 'aria-pressed'), 'true');
+  });
+
   test('changing the view while the chaser runs loses no LED change and takes no key', async () => {
     await startChaser(page, `${server.url}?vue=console`);
     for (const view of ['both', 'board', 'console', 'both']) {

@@ -19,6 +19,7 @@ struct FakePage final : PageLink {
   bool wants_frame = true;
   bool wants_log = false;
   pixels::View shown_view = pixels::View::Console;
+  bool board_value_shown = false;
   std::vector<Frame> frames;
   std::vector<std::string> screens;  // screen_text of the frames that had one
   std::vector<std::string> logs;
@@ -34,6 +35,7 @@ struct FakePage final : PageLink {
     return key;
   }
   pixels::View view() override { return shown_view; }
+  bool board_value() override { return board_value_shown; }
   bool frame_wanted() override { return wants_frame; }
   void post_frame(const Frame& frame) override {
     ASSERT_TRUE(wants_frame) << "a frame the page did not ask for";

@@ -47,6 +47,9 @@ constexpr const char* kUsage =
     "                    4:3, else console\n"
     "  --aspect=RATIO    the window's console in the console view: 1:1 (default)\n"
     "                    square pixels, or 4:3 as the VGA showed it on a CRT\n"
+    "  --board-value     the window's large LED board shows the byte's decimal value\n"
+    "                    under the weights (in the board view; in both only where the\n"
+    "                    window's font leaves room); default: not shown\n"
     "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
     "                      auto (default)   the parallel port at the address "
     "typed at start\n"
@@ -225,6 +228,7 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
     kPrinter,
     kView,
     kAspect,
+    kBoardValue,
     kLedVcd,
     kRecord,
     kForce,
@@ -241,6 +245,7 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
                                  {"printer", required_argument, nullptr, kPrinter},
                                  {"view", required_argument, nullptr, kView},
                                  {"aspect", required_argument, nullptr, kAspect},
+                                 {"board-value", no_argument, nullptr, kBoardValue},
                                  {"led-vcd", required_argument, nullptr, kLedVcd},
                                  {"record", required_argument, nullptr, kRecord},
                                  {"force", no_argument, nullptr, kForce},
@@ -308,6 +313,9 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
       }
       case kForce:
         options.force = true;
+        break;
+      case kBoardValue:
+        options.board_value = true;
         break;
       case kReplaySpeed:
         if (const auto speed = replay_speed(optarg)) {

@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::string> printer;
   std::optional<pixels::View> view;  // the window's; by the screen's shape when not given
   pixels::ConsoleAspect aspect = pixels::ConsoleAspect::SquarePixels;
+  bool board_value = false;  // the window's large board shows the byte's decimal value
   std::optional<std::string> record;
   bool force = false;
   std::optional<std::string> replay;

@@ -28,6 +28,8 @@ struct Geometry {
   int number_y = 0, number_scale = 1;
   bool weights = false;
   int weight_y = 0, weight_scale = 1;
+  bool value = false;  // the byte's decimal value, centred under the weights
+  int value_y = 0;
   int notice_x = 0, notice_y = 0, notice_columns = 0, notice_rows = 0;
 };
 
@@ -55,10 +57,11 @@ Geometry panel_geometry(const Picture& picture) {
 }
 
 // The large board: each LED an eighth of the width, four fifths of it across; its number and
-// its weight under it, as large as the weight "128" fits under the LED; the notices at the
-// bottom in the console's size. The module, the whole width, is centred in the height left
-// above them.
-Geometry large_geometry(const Picture& picture) {
+// its weight under it, as large as the weight "128" fits under the LED; when asked, and where
+// the height leaves room for it, the byte's value under the weights as large as they are; the
+// notices at the bottom in the console's size. The module, the whole width, is centred in the
+// height left above them.
+Geometry large_geometry(const Picture& picture, bool value_wanted) {
   const int cell_width = picture.cell_width(), cell_height = picture.cell_height();
   const PixelRect area = picture.large_board_area();
   const int slot = area.width / 8, diameter = slot * 4 / 5;
@@ -70,8 +73,11 @@ Geometry large_geometry(const Picture& picture) {
   geometry.notice_columns = area.width / cell_width;
   geometry.notice_x = area.x + (area.width - geometry.notice_columns * cell_width) / 2;
   geometry.notice_y = area.y + area.height - kLargeNoticeRows * cell_height - cell_height / 2;
-  const int block = diameter + cell_height / 2 + geometry.number_scale * cell_height +
-                    cell_height / 4 + geometry.weight_scale * cell_height;
+  int block = diameter + cell_height / 2 + geometry.number_scale * cell_height + cell_height / 4 +
+              geometry.weight_scale * cell_height;
+  const int value_block = cell_height / 2 + geometry.weight_scale * cell_height;
+  geometry.value = value_wanted && block + value_block <= geometry.notice_y - area.y;
+  if (geometry.value) block += value_block;
   const int margin = std::max(0, (geometry.notice_y - area.y - block) / 2);
   const int led_top = area.y + margin;
   for (int led = 0; led < 8; ++led) {
@@ -80,19 +86,21 @@ Geometry large_geometry(const Picture& picture) {
   }
   geometry.number_y = led_top + diameter + cell_height / 2;
   geometry.weight_y = geometry.number_y + geometry.number_scale * cell_height + cell_height / 4;
+  geometry.value_y = geometry.weight_y + geometry.weight_scale * cell_height + cell_height / 2;
   geometry.circuit_board = {area.x, area.y + margin / 2, area.width, block + margin};
   return geometry;
 }
 
-Geometry geometry_of(const Picture& picture) {
-  return picture.view() == View::Console ? panel_geometry(picture) : large_geometry(picture);
+Geometry geometry_of(const Picture& picture, bool value_wanted) {
+  return picture.view() == View::Console ? panel_geometry(picture)
+                                         : large_geometry(picture, value_wanted);
 }
 
-// A label centred under an LED, on the module; returns the area drawn.
-PixelRect draw_label(const PixelRect& led, int y, int scale, std::string_view text, Rgba colour,
+// A label centred under a part (an LED, the module), on the module; returns the area drawn.
+PixelRect draw_label(const PixelRect& part, int y, int scale, std::string_view text, Rgba colour,
                      Picture& picture) {
   const int width = static_cast<int>(text.size()) * picture.cell_width() * scale;
-  int x = led.x + led.width / 2 - width / 2;
+  int x = part.x + part.width / 2 - width / 2;
   PixelRect drawn;
   for (const char c : text) {
     drawn.unite(
@@ -155,12 +163,12 @@ Rgba led_colour(int level) {
   return rgb(channel(0x50, 0xFF), channel(0x06, 0x50), channel(0x06, 0x30));
 }
 
-PixelRect led_square(const Picture& picture, int led) {
-  return geometry_of(picture).leds[static_cast<std::size_t>(led)];
+PixelRect led_square(const Picture& picture, int led, bool value_wanted) {
+  return geometry_of(picture, value_wanted).leds[static_cast<std::size_t>(led)];
 }
 
-PixelPoint led_centre(const Picture& picture, int led) {
-  const PixelRect square = led_square(picture, led);
+PixelPoint led_centre(const Picture& picture, int led, bool value_wanted) {
+  const PixelRect square = led_square(picture, led, value_wanted);
   return {square.x + square.width / 2, square.y + square.height / 2};
 }
 
@@ -171,11 +179,14 @@ int glow_level(float share_lit) {
 
 PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
                               const std::vector<std::string>& notice_lines, Picture& picture) {
-  const Geometry geometry = geometry_of(picture);
+  const Geometry geometry = geometry_of(picture, value_wanted_);
   PixelRect changed;
   const bool everything = !drawn_;
   if (everything) {
     drawn_ = Drawn{};
+    // The module's place moves as its value comes or goes.
+    picture.fill(picture.large_board_area(), kVgaPalette[0]);
+    changed.unite(picture.large_board_area());
     picture.fill(geometry.circuit_board, kCircuitBoard);
     for (int led = 0; led < 8; ++led) {
       draw_label(geometry.leds[static_cast<std::size_t>(led)], geometry.number_y,
@@ -184,9 +195,12 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
     }
     changed.unite(geometry.circuit_board);
   }
+  int value = 0;
   for (int led = 0; led < 8; ++led) {
     const auto index = static_cast<std::size_t>(led);
     const int level = glow_level(brightness[index]);
+    // The byte as the weights read: the sum of the lit ones.
+    if (looks_lit(level)) value += 1 << led;
     int& drawn = drawn_->levels[index];
     if (!everything && level == drawn) continue;
     const bool lighting_changed = everything || looks_lit(level) != looks_lit(drawn);
@@ -198,6 +212,18 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
                                std::to_string(1 << led),
                                looks_lit(level) ? kLitWeight : kUnlitWeight, picture));
     }
+  }
+
+  if (geometry.value && (everything || value != drawn_->value)) {
+    drawn_->value = value;
+    const int scale = geometry.weight_scale;
+    const int width = 3 * picture.cell_width() * scale;  // room for "255"
+    const PixelRect line = {geometry.circuit_board.x + (geometry.circuit_board.width - width) / 2,
+                            geometry.value_y, width, picture.cell_height() * scale};
+    picture.fill(line, kCircuitBoard);
+    draw_label(geometry.circuit_board, geometry.value_y, scale, std::to_string(value), kLitWeight,
+               picture);
+    changed.unite(line);
   }
 
   std::vector<std::string> lines(
@@ -216,7 +242,7 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
 
 std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices,
                                             const Picture& picture) {
-  const int columns = geometry_of(picture).notice_columns;
+  const int columns = geometry_of(picture, false).notice_columns;
   std::vector<std::string> utf8_lines;
   for (const std::string& notice : notices) shared::wrap_notice(notice, columns, utf8_lines);
   std::vector<std::string> texts;

@@ -3,8 +3,9 @@
 // LED 7 on the left as the byte is read, each glowing with the share of time it was lit; the
 // program's notices written under it. In the console view it fills the picture's right-hand
 // panel; in the both and board views it is the large board, whose LEDs a class reads from the
-// back of a room, with each bit's weight under its number, the weights of the lit ones lighter.
-// Drawn by difference.
+// back of a room, with each bit's weight under its number, the weights of the lit ones lighter,
+// and, when asked and where the view has room, the byte's decimal value (the sum of the lit
+// weights) under them. Drawn by difference.
 
 #include <array>
 #include <optional>
@@ -25,9 +26,10 @@ int glow_level(float share_lit);
 // as bright as the light it gives looks.
 Rgba led_colour(int level);
 
-// Where an LED is in the picture, for the picture's view.
-PixelRect led_square(const Picture& picture, int led);
-PixelPoint led_centre(const Picture& picture, int led);
+// Where an LED is in the picture, for the picture's view and whether the byte's value is asked
+// for (the large board makes room for it).
+PixelRect led_square(const Picture& picture, int led, bool value_wanted = false);
+PixelPoint led_centre(const Picture& picture, int led, bool value_wanted = false);
 
 // The first panel row of the notices, and how many rows they may take (console view).
 inline constexpr int kNoticeRow = 4;
@@ -46,13 +48,22 @@ class BoardPainter {
   PixelRect paint(const std::array<float, 8>& brightness,
                   const std::vector<std::string>& notice_lines, Picture& picture);
   void forget() { drawn_.reset(); }
+  // Whether the large board shows the byte's decimal value (off at first: working it out is
+  // the learner's part); a change redraws the whole board.
+  void show_value(bool wanted) {
+    if (wanted != value_wanted_) forget();
+    value_wanted_ = wanted;
+  }
+  bool shows_value() const { return value_wanted_; }
 
  private:
   struct Drawn {
     std::array<int, 8> levels{};
     std::vector<std::string> notice_lines;
+    int value = 0;
   };
   std::optional<Drawn> drawn_;
+  bool value_wanted_ = false;
 };
 
 }  // namespace pelimora::pixels

@@ -38,6 +38,11 @@ function pelimoraLinkTo(post) {
       return this.layout.view === undefined ? 0 : Atomics.load(this.words, this.layout.view);
     },
 
+    // 1 when the large board shows the byte's decimal value.
+    boardValue() {
+      return this.layout.boardValue === undefined ? 0 : Atomics.load(this.words, this.layout.boardValue);
+    },
+
     postFrame(pixels, stride, pictureHeight, x, y, width, height, leds, text, notices, bells) {
       Atomics.store(this.words, this.layout.frameWanted, 0);
       const frame = {

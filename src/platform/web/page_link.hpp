@@ -44,6 +44,8 @@ class PageLink {
   virtual std::optional<PageKey> next_key() = 0;
   // The view the page asks for (its buttons, F12, its address).
   virtual pixels::View view() = 0;
+  // Whether the page asks for the byte's decimal value on the large board.
+  virtual bool board_value() = 0;
   // True when the page has shown the last frame and wants the next.
   virtual bool frame_wanted() = 0;
   virtual void post_frame(const Frame& frame) = 0;

@@ -24,6 +24,7 @@ EM_JS(int, js_time_of_day, (), { return pelimoraLink.timeOfDay(); });
 EM_JS(int, js_next_key, (char* code, int size), { return pelimoraLink.nextKey(code, size); });
 EM_JS(int, js_frame_wanted, (), { return pelimoraLink.frameWanted(); });
 EM_JS(int, js_view, (), { return pelimoraLink.view(); });
+EM_JS(int, js_board_value, (), { return pelimoraLink.boardValue(); });
 EM_JS(void, js_post_frame, (const void* pixels, int stride, int picture_height, int x, int y,
                             int width, int height, int leds, const char* text, const char* notices,
                             int bells), {
@@ -70,6 +71,8 @@ class JsPageLink final : public PageLink {
   }
 
   bool frame_wanted() override { return js_frame_wanted() != 0; }
+
+  bool board_value() override { return js_board_value() != 0; }
 
   pixels::View view() override {
     switch (js_view()) {

@@ -96,6 +96,10 @@ void WebPlatform::change() {
 }
 
 void WebPlatform::follow_view() {
+  if (const bool value = link_.board_value(); value != board_painter_.shows_value()) {
+    board_painter_.show_value(value);
+    frame_pending_ = true;
+  }
   const pixels::View view = link_.view();
   if (view == picture_.view()) return;
   picture_.set_view(view);

@@ -51,7 +51,8 @@ class WebPlatform final : public Platform {
   void take_keys();
   // Something to show changed.
   void change();
-  // Lays the picture out anew when the page asked for another view.
+  // Lays the picture out anew when the page asked for another view, the large board anew when
+  // it asked for its value or no longer.
   void follow_view();
   // Sends a frame when something changed and the page wants one.
   void send_frame_if_wanted();

@@ -27,12 +27,13 @@ std::uint32_t register_wake_event() {
 }  // namespace
 
 WindowApp::WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View> view,
-                     pixels::ConsoleAspect aspect, const std::string& timing_log)
+                     pixels::ConsoleAspect aspect, bool board_value, const std::string& timing_log)
     : picture_(font),
       display_(picture_, aspect),
       wake_event_type_(register_wake_event()),
       channel_(wake_event_type_) {
   if (!timing_log.empty()) timing_ = std::fopen(timing_log.c_str(), "w");
+  board_.show_value(board_value);
   const pixels::View first = view.value_or(display_.view_for_screen());
   if (first != picture_.view()) {
     show_view(first);

@@ -27,11 +27,12 @@ namespace pelimora::window {
 
 class WindowApp {
  public:
-  // Opens the window in view (by the screen's shape when not given); throws DisplayError
-  // without a display. timing_log: a file that gets the time of the first frame and each key's
-  // delay to the frame after it (for the benchmark), or empty.
+  // Opens the window in view (by the screen's shape when not given), the large board with the
+  // byte's decimal value when board_value; throws DisplayError without a display. timing_log: a
+  // file that gets the time of the first frame and each key's delay to the frame after it (for
+  // the benchmark), or empty.
   WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View> view,
-            pixels::ConsoleAspect aspect, const std::string& timing_log);
+            pixels::ConsoleAspect aspect, bool board_value, const std::string& timing_log);
   ~WindowApp();
   WindowApp(const WindowApp&) = delete;
   WindowApp& operator=(const WindowApp&) = delete;

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         font_path.empty() ? pelimora::pixels::kDefaultFontPath : font_path));
     linux_platform::HostSetup setup = linux_platform::open_host_setup(options);
     window = std::make_unique<pelimora::window::WindowApp>(*font, options.view, options.aspect,
+                                                           options.board_value,
                                                            environment("PELIMORA_WINDOW_TIMING"));
     platform = std::make_unique<linux_platform::LinuxHost>(
         std::move(setup), [&](const linux_platform::HostServices& host) {
