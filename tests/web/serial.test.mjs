@@ -60,6 +60,12 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     for (const device of devices) device.stop();
   });
 
+  // "Brancher les LED", until the page says the board is taken.
+  async function connectBoard() {
+    await page.click('#led-connect');
+    await waitForStatus(page, /^LED branchées/);
+  }
+
   async function numerationShows(value) {
     await typeLine(page, '2');
     await waitForScreen(page, 'Entrez un nombre entier compris entre 0 et 255');
@@ -74,8 +80,7 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
         await start(new SimulatedDevice());
         await toMenu(page, host.url);
         assert.equal(await page.evaluate(() => window.pelimoraPage.build), build);
-        await page.click('#led-connect');
-        await waitForStatus(page, /^LED branchées/);
+        await connectBoard();
         assert.deepEqual(devices[0].opens, [115200]);
         await numerationShows(5);
         await devices[0].waitForPins(5);
@@ -88,8 +93,7 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
   test('unplugged, a notice; plugged back, the board is taken again without a click', async () => {
     await start(new SimulatedDevice());
     await toMenu(page, server.url);
-    await page.click('#led-connect');
-    await waitForStatus(page, /^LED branchées/);
+    await connectBoard();
     await numerationShows(6);
     await devices[0].waitForPins(6);
     await devices[0].unplug(page);
@@ -106,8 +110,7 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
   test('a board that stops answering mid-run holds nothing up, and is used again once it answers', async () => {
     await start(new SimulatedDevice());
     await toMenu(page, server.url);
-    await page.click('#led-connect');
-    await waitForStatus(page, /^LED branchées/);
+    await connectBoard();
     await numerationShows(6);
     await devices[0].waitForPins(6);
     devices[0].hang();
@@ -126,8 +129,7 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
   test('a board allowed on an earlier visit is taken again at the next one, without asking', async () => {
     await start(new SimulatedDevice());
     await page.goto(server.url);
-    await page.click('#led-connect');
-    await waitForStatus(page, /^LED branchées/);
+    await connectBoard();
     await page.reload();
     await waitForStatus(page, /^LED branchées/);
     assert.equal(devices[0].opens.length, 2);
