@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     return linux_platform::kSetupError;
   }
 
-  std::optional<pelimora::shared::Recording> replay;
+  std::optional<pelimora::sessions::Recording> replay;
   if (const auto status = linux_platform::read_replay(options, replay)) return *status;
 
   std::unique_ptr<linux_platform::LinuxHost> platform;

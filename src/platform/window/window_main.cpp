@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   // The host's signal handling stays the program's, as in the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
-  std::optional<pelimora::shared::Recording> replay;
+  std::optional<pelimora::sessions::Recording> replay;
   if (const auto status = linux_platform::read_replay(options, replay)) return *status;
 
   std::unique_ptr<pelimora::pixels::ConsoleFont> font;
