@@ -111,4 +111,18 @@ bool LedModuleLink::settled() const {
   return state_ == State::Ready && in_flight_.empty() && wanted_ && shown_ == wanted_;
 }
 
+std::string LedModuleLink::firmware() const {
+  if (!hello_ || hello_->protocol != kLedModuleProtocol) return {};
+  return "pelimora LED firmware " + hello_->firmware;
+}
+
+std::string LedModuleLink::refusal(const std::string& device) const {
+  if (state_ != State::Refused || !hello_) return device + " is silent";
+  return device + " has LED firmware of another version (" +
+         (hello_->protocol < 0 ? std::string("unknown")
+                               : "protocol " + std::to_string(hello_->protocol)) +
+         ", this program speaks protocol " + std::to_string(kLedModuleProtocol) +
+         "): flash it again with pelimora-flash-leds " + device;
+}
+
 }  // namespace pelimora::boards
