@@ -5,10 +5,12 @@
 #   end-to-end       the real program in a terminal, a window, on a pty or pipes; the packaging
 #   simulator        the firmware and the boot loaders in simavr
 #   virtual-machine  the kernel's drivers in QEMU
+#   page             a file of the page's tests in headless Chromium, its cases one after another
 set(PELIMORA_TEST_TIMEOUT_unit 10)
 set(PELIMORA_TEST_TIMEOUT_end-to-end 120)
 set(PELIMORA_TEST_TIMEOUT_simulator 180)
 set(PELIMORA_TEST_TIMEOUT_virtual-machine 300)
+set(PELIMORA_TEST_TIMEOUT_page 300)
 
 # Tests are added through the two functions below only: pelimora_check_test_timeouts, run once
 # the whole project is read, fails the configuration naming any test added otherwise.
@@ -18,7 +20,7 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL pelimora_check_test_time
 function(_pelimora_timeout_of kind out)
   if(NOT DEFINED PELIMORA_TEST_TIMEOUT_${kind})
     message(FATAL_ERROR "no test kind \"${kind}\" (tests/timeouts.cmake has unit, end-to-end, "
-                        "simulator and virtual-machine)")
+                        "simulator, virtual-machine and page)")
   endif()
   set(${out} ${PELIMORA_TEST_TIMEOUT_${kind}} PARENT_SCOPE)
 endfunction()
