@@ -26,9 +26,9 @@ TEST(LedMode, ReadsEveryMode) {
   EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0"),
             (LedMode{SerialMode{"/dev/ttyACM0", std::nullopt}}));
   EXPECT_EQ(parse_led_mode("serial:/dev/serial/by-id/usb-x-if00,active-low"),
-            (LedMode{SerialMode{"/dev/serial/by-id/usb-x-if00", LedWiring::ActiveLow}}));
+            (LedMode{SerialMode{"/dev/serial/by-id/usb-x-if00", boards::LedWiring::ActiveLow}}));
   EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0,active-high"),
-            (LedMode{SerialMode{"/dev/ttyACM0", LedWiring::ActiveHigh}}));
+            (LedMode{SerialMode{"/dev/ttyACM0", boards::LedWiring::ActiveHigh}}));
 }
 
 TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {

@@ -16,13 +16,13 @@
 #include <thread>
 
 #include "../platform/recording_front_end.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/ppdev_output.hpp"
 #include "platform/leds/serial_discovery.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "platform/leds/serial_port.hpp"
 #include "platform/linux/linux_host.hpp"
-#include "platform/shared/led_module_protocol.hpp"
 #include "pty.hpp"
 
 namespace pelimora::serial_test {
@@ -35,13 +35,13 @@ using ::testing::HasSubstr;
 
 const std::string kHello = "pelimora-leds 2 firmware 2 active-high\r\n";
 
-std::string bytes_of(const leds::LedModuleFrame& frame) {
+std::string bytes_of(const boards::LedModuleFrame& frame) {
   return std::string(frame.begin(), frame.end());
 }
 std::string led_frame(std::uint8_t value) {
-  return bytes_of(leds::led_write_frame(value));
+  return bytes_of(boards::led_write_frame(value));
 }
-const std::string kProbe = bytes_of(leds::probe_frame());
+const std::string kProbe = bytes_of(boards::probe_frame());
 
 // Short waits, so that the failures come quickly; a board that answers is never waited for.
 constexpr SerialTimings kQuick{

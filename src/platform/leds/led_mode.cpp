@@ -57,8 +57,8 @@ GpioMode parse_gpio(const std::string& text, std::string_view rest) {
 // the board has it.
 SerialMode parse_serial(std::string_view rest) {
   SerialMode mode;
-  for (const auto& [suffix, wiring] : {std::pair{",active-low", LedWiring::ActiveLow},
-                                       std::pair{",active-high", LedWiring::ActiveHigh}}) {
+  for (const auto& [suffix, wiring] : {std::pair{",active-low", boards::LedWiring::ActiveLow},
+                                       std::pair{",active-high", boards::LedWiring::ActiveHigh}}) {
     if (rest.ends_with(suffix)) {
       rest.remove_suffix(std::string_view(suffix).size());
       mode.wiring = wiring;

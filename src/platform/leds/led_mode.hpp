@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 
 namespace pelimora::leds {
 
@@ -32,7 +32,7 @@ struct GpioMode {
 
 struct SerialMode {
   std::string device;
-  std::optional<LedWiring> wiring;  // none: the board's own
+  std::optional<boards::LedWiring> wiring;  // none: the board's own
   friend bool operator==(const SerialMode&, const SerialMode&) = default;
 };
 

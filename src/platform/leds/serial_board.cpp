@@ -41,15 +41,15 @@ std::int64_t steady_now_ns() {
       .count();
 }
 
-LedModuleLink::Options link_options(const SerialTimings& timings, bool named_by_user,
-                                    std::optional<LedWiring> wiring) {
+boards::LedModuleLink::Options link_options(const SerialTimings& timings, bool named_by_user,
+                                            std::optional<boards::LedWiring> wiring) {
   return {.timings = {.ack_wait_ns = ns_of(timings.ack_wait),
                       .probe_interval_ns = ns_of(timings.probe_interval)},
           .probe_before_hello = named_by_user,
           .wiring = wiring};
 }
 
-SerialBoard::SerialBoard(SerialPort port, const LedModuleLink::Options& options)
+SerialBoard::SerialBoard(SerialPort port, const boards::LedModuleLink::Options& options)
     : port_(std::move(port)), link_(unsent_, options, steady_now_ns()) {}
 
 bool SerialBoard::wait_and_serve(std::optional<std::int64_t> until_ns, int wake_fd) {
@@ -72,13 +72,13 @@ bool SerialBoard::wait_and_serve(std::optional<std::int64_t> until_ns, int wake_
   return woken;
 }
 
-LedModuleLink::State SerialBoard::await_hello(std::int64_t give_up_ns, int wake_fd,
-                                              const std::function<bool()>& stop) {
+boards::LedModuleLink::State SerialBoard::await_hello(std::int64_t give_up_ns, int wake_fd,
+                                                      const std::function<bool()>& stop) {
   serve();
   for (;;) {
     const auto state = link_.state();
-    if (state == LedModuleLink::State::Ready || state == LedModuleLink::State::Refused ||
-        steady_now_ns() >= give_up_ns) {
+    if (state == boards::LedModuleLink::State::Ready ||
+        state == boards::LedModuleLink::State::Refused || steady_now_ns() >= give_up_ns) {
       return state;
     }
     if (wait_and_serve(give_up_ns, wake_fd) && stop()) return link_.state();
@@ -103,11 +103,11 @@ void SerialBoard::serve(short revents) {
 
 std::string refusal_of(const SerialBoard& board) {
   const auto& hello = board.link().hello();
-  if (board.link().state() == LedModuleLink::State::Refused && hello) {
+  if (board.link().state() == boards::LedModuleLink::State::Refused && hello) {
     return board.path() + " has LED firmware of another version (" +
            (hello->protocol < 0 ? std::string("unknown")
                                 : "protocol " + std::to_string(hello->protocol)) +
-           ", this program speaks protocol " + std::to_string(kLedModuleProtocol) +
+           ", this program speaks protocol " + std::to_string(boards::kLedModuleProtocol) +
            "): flash it again with pelimora-flash-leds " + board.path();
   }
   return board.path() + " is silent";
@@ -115,13 +115,13 @@ std::string refusal_of(const SerialBoard& board) {
 
 std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
                                                const SerialTimings& timings,
-                                               std::optional<LedWiring> wiring) {
+                                               std::optional<boards::LedWiring> wiring) {
   auto board = std::make_unique<SerialBoard>(SerialPort(path), link_options(timings, true, wiring));
   switch (
       board->await_hello(steady_now_ns() + ns_of(timings.hello_wait), -1, [] { return false; })) {
-    case LedModuleLink::State::Ready:
+    case boards::LedModuleLink::State::Ready:
       return board;
-    case LedModuleLink::State::Refused:
+    case boards::LedModuleLink::State::Refused:
       throw SetupError(refusal_of(*board));
     default:
       break;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/boards/led_module_link.hpp"
 #include "platform/leds/serial_port.hpp"
-#include "platform/shared/led_module_link.hpp"
 
 namespace pelimora::leds {
 
@@ -21,14 +21,14 @@ std::int64_t steady_now_ns();
 
 class SerialBoard {
  public:
-  SerialBoard(SerialPort port, const LedModuleLink::Options& options);
+  SerialBoard(SerialPort port, const boards::LedModuleLink::Options& options);
   SerialBoard(const SerialBoard&) = delete;
   SerialBoard& operator=(const SerialBoard&) = delete;
 
   const std::string& path() const { return port_.path(); }
   int fd() const { return port_.fd(); }
-  LedModuleLink& link() { return link_; }
-  const LedModuleLink& link() const { return link_; }
+  boards::LedModuleLink& link() { return link_; }
+  const boards::LedModuleLink& link() const { return link_; }
   bool has_unsent() const { return !unsent_.bytes.empty(); }
 
   // Reads what came, writes what waits, and moves the link on. Throws SetupError once the device
@@ -40,8 +40,8 @@ class SerialBoard {
   bool wait_and_serve(std::optional<std::int64_t> until_ns, int wake_fd);
   // Serves the port until the link is ready or refused, or give_up_ns, or `stop` holds once
   // wake_fd woke it; returns the link's state then.
-  LedModuleLink::State await_hello(std::int64_t give_up_ns, int wake_fd,
-                                   const std::function<bool()>& stop);
+  boards::LedModuleLink::State await_hello(std::int64_t give_up_ns, int wake_fd,
+                                           const std::function<bool()>& stop);
 
  private:
   void serve(short revents);
@@ -55,19 +55,19 @@ class SerialBoard {
 
   SerialPort port_;
   Queue unsent_;
-  LedModuleLink link_;
+  boards::LedModuleLink link_;
 };
 
 // Options for a board's link from the program's settings.
-LedModuleLink::Options link_options(const SerialTimings& timings, bool named_by_user,
-                                    std::optional<LedWiring> wiring);
+boards::LedModuleLink::Options link_options(const SerialTimings& timings, bool named_by_user,
+                                            std::optional<boards::LedWiring> wiring);
 
 // Opens the device named by --leds serial:DEVICE and waits for its firmware's hello, probing it
 // (a board that did not reset on opening answers at once). Throws SetupError saying what may be
 // wrong.
 std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
                                                const SerialTimings& timings,
-                                               std::optional<LedWiring> wiring);
+                                               std::optional<boards::LedWiring> wiring);
 
 // Why a board is not used, once its link gave up or refused it.
 std::string refusal_of(const SerialBoard& board);

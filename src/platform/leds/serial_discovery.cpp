@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "platform/leds/led_output.hpp"
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -102,7 +102,7 @@ SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialT
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0)
-    throw linux_platform::resource_error("make the USB serial search's wake-up (eventfd)", errno);
+    throw posix::resource_error("make the USB serial search's wake-up (eventfd)", errno);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -151,11 +151,11 @@ void SerialDiscovery::run() {
       SerialBoard& board = *listened[i];
       try {
         board.serve();
-        if (board.link().state() == LedModuleLink::State::Ready) {
+        if (board.link().state() == boards::LedModuleLink::State::Ready) {
           found_.board = std::move(listened[i]);
           return;
         }
-        if (board.link().state() != LedModuleLink::State::Refused) continue;
+        if (board.link().state() != boards::LedModuleLink::State::Refused) continue;
         failures.push_back(refusal_of(board));
       } catch (const SetupError& error) {
         failures.emplace_back(error.what());

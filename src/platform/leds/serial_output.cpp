@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -22,8 +22,7 @@ constexpr std::int64_t kCloseWaitNs = 250'000'000;
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0)
-    throw linux_platform::resource_error("make the USB LED module's wake-up (eventfd)", errno);
+  if (fd < 0) throw posix::resource_error("make the USB LED module's wake-up (eventfd)", errno);
   return fd;
 }
 
@@ -123,11 +122,11 @@ bool SerialOutput::serve(SerialBoard& board) {
       if (latest >= 0) board.link().show(static_cast<std::uint8_t>(latest), now);
       board.serve();
       const auto state = board.link().state();
-      if (state == LedModuleLink::State::Refused) {
+      if (state == boards::LedModuleLink::State::Refused) {
         refuse(board);
         return false;
       }
-      const bool silent = state != LedModuleLink::State::Ready;
+      const bool silent = state != boards::LedModuleLink::State::Ready;
       if (silent != was_silent) {
         set_status(silent ? in_use(board.path()) + " does not answer; probing it once a second"
                           : in_use(board.path()));
@@ -184,10 +183,10 @@ std::unique_ptr<SerialBoard> SerialOutput::replug() {
         auto board = std::make_unique<SerialBoard>(
             SerialPort(path), link_options(timings_, replug_.named_by_user, replug_.wiring));
         switch (board->await_hello(steady_now_ns() + ns_of(timings_.hello_wait), wake_fd_, stop)) {
-          case LedModuleLink::State::Ready:
+          case boards::LedModuleLink::State::Ready:
             set_status(in_use(board->path()));
             return board;
-          case LedModuleLink::State::Refused:
+          case boards::LedModuleLink::State::Refused:
             refuse(*board);
             return nullptr;
           default:

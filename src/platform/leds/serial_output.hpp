@@ -27,7 +27,7 @@ struct SerialReplug {
   std::function<std::vector<std::string>()> candidates;
   // Whether the devices were named by the user (they may be probed before their hello).
   bool named_by_user = false;
-  std::optional<LedWiring> wiring;
+  std::optional<boards::LedWiring> wiring;
 };
 
 class SerialOutput final : public LedOutput {

@@ -1,7 +1,7 @@
 #pragma once
 // One USB serial device that may have the LED module's firmware behind it: opened raw at 115200
 // baud and locked against other programs. Opening sends nothing; what is sent, and when, is the
-// LED module link's (platform/shared/led_module_link.hpp).
+// LED module link's (platform/boards/led_module_link.hpp).
 
 #include <termios.h>
 
