@@ -16,6 +16,7 @@
 #include "platform/boards/stk500_flasher.hpp"
 #include "platform/leds/board_flashing.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace {
 
@@ -122,6 +123,7 @@ std::string firmware_text(const std::optional<std::string>& hex_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   Command command;
   try {
     command = parse(argc, argv);

@@ -21,6 +21,7 @@
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace {
 
@@ -83,6 +84,7 @@ int exec_window(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   linux_platform::Options options;
   if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   if (options.window) return exec_window(argv);
