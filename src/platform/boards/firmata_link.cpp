@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::boards {
 namespace {
 
@@ -184,9 +186,10 @@ std::string FirmataLink::firmware() const {
 }
 
 std::string FirmataLink::refusal(const std::string& device) const {
-  if (state_ != State::Refused || !version_) return device + " is silent";
-  return device + " runs Firmata " + numbered(*version_) + ", and this program speaks Firmata " +
-         std::to_string(kFirmataProtocolMajor) + ".x";
+  using translation::fill;
+  if (state_ != State::Refused || !version_) return fill(_("%s is silent"), {device});
+  return fill(_("%s runs Firmata %s, and this program speaks Firmata %s.x"),
+              {device, numbered(*version_), std::to_string(kFirmataProtocolMajor)});
 }
 
 }  // namespace pelimora::boards

@@ -1,5 +1,7 @@
 #include "platform/boards/led_module_link.hpp"
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::boards {
 namespace {
 
@@ -117,12 +119,14 @@ std::string LedModuleLink::firmware() const {
 }
 
 std::string LedModuleLink::refusal(const std::string& device) const {
-  if (state_ != State::Refused || !hello_) return device + " is silent";
-  return device + " has LED firmware of another version (" +
-         (hello_->protocol < 0 ? std::string("unknown")
-                               : "protocol " + std::to_string(hello_->protocol)) +
-         ", this program speaks protocol " + std::to_string(kLedModuleProtocol) +
-         "): flash it again with pelimora-flash-leds " + device;
+  using translation::fill;
+  if (state_ != State::Refused || !hello_) return fill(_("%s is silent"), {device});
+  const std::string version = hello_->protocol < 0
+                                  ? std::string(_("unknown"))
+                                  : fill(_("protocol %s"), {std::to_string(hello_->protocol)});
+  return fill(_("%1$s has LED firmware of another version (%2$s, this program speaks protocol "
+                "%3$s): flash it again with pelimora-flash-leds %1$s"),
+              {device, version, std::to_string(kLedModuleProtocol)});
 }
 
 }  // namespace pelimora::boards

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -85,7 +86,7 @@ LedMode parse_led_mode(const std::string& text) {
   if (view.starts_with("serial:")) return parse_serial(view.substr(7));
   if (view.starts_with("firmata:")) {
     if (view.size() == 8)
-      throw SetupError("--leds firmata: no device named; the form is firmata:DEVICE");
+      throw SetupError(_("--leds firmata: no device named; the form is firmata:DEVICE"));
     return FirmataMode{std::string(view.substr(8))};
   }
   throw SetupError("unknown --leds mode \"" + text +

@@ -11,6 +11,7 @@
 #include "platform/boards/firmata_link.hpp"
 #include "platform/boards/led_module_link.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -168,9 +169,11 @@ std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
       break;
   }
   if (kind == BoardKind::Firmata) {
-    throw SetupError("no version report from Firmata on " + path + " within " + seconds(wait) +
-                     ": is it an Arduino Uno or Nano with StandardFirmata? A board still "
-                     "starting, a wrong device and a board without Firmata look the same");
+    throw SetupError(translation::fill(
+        _("no version report from Firmata on %s within %s: is it an Arduino Uno or Nano with "
+          "StandardFirmata? A board still starting, a wrong device and a board without Firmata "
+          "look the same"),
+        {path, seconds(wait)}));
   }
   throw SetupError("no answer from LED firmware on " + path + " within " + seconds(wait) +
                    ": is it an Arduino Uno or Nano with pelimora's firmware (pelimora-flash-leds " +

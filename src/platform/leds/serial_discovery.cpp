@@ -14,6 +14,7 @@
 
 #include "platform/leds/led_output.hpp"
 #include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -169,7 +170,8 @@ void SerialDiscovery::run() {
     }
   }
   for (const auto& board : listened) failures.push_back(board->path() + " is silent");
-  found_.why_none = "no LED firmware or Firmata said hello (" + list_of(failures) + ")";
+  found_.why_none =
+      translation::fill(_("no LED firmware or Firmata said hello (%s)"), {list_of(failures)});
 }
 
 }  // namespace pelimora::leds

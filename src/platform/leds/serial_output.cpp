@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -34,10 +35,11 @@ std::int64_t ns_of(std::chrono::milliseconds time) {
 std::string in_use(const SerialBoard& board) {
   const std::string firmware = board.link().firmware();
   if (firmware.empty() || firmware.starts_with("pelimora")) return "serial " + board.path();
-  std::string text = firmware + " on " + board.path();
+  using translation::fill;
+  std::string text = fill(_("%s on %s"), {firmware, board.path()});
   const int restarts = board.link().restarts();
-  if (restarts == 1) text += " (it restarted once)";
-  if (restarts > 1) text += " (it restarted " + std::to_string(restarts) + " times)";
+  if (restarts == 1) text += _(" (it restarted once)");
+  if (restarts > 1) text += fill(_(" (it restarted %s times)"), {std::to_string(restarts)});
   return text;
 }
 
