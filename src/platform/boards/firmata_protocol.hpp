@@ -1,8 +1,8 @@
 #pragma once
 // The bytes of the Firmata protocol (version 2) that the LEDs need, as StandardFirmata speaks it:
 // pin modes, digital port messages and the version query from the host; the version report and
-// the firmware's name (REPORT_FIRMWARE, sent at its start) from the board. LED k is on pin D(2+k): D2 to D7 are on port 0,
-// D8 and D9 on port 1.
+// the firmware's name (REPORT_FIRMWARE, sent at its start) from the board. LED k is on pin
+// D(2+k): D2 to D7 are on port 0, D8 and D9 on port 1.
 
 #include <cstdint>
 #include <optional>
