@@ -31,7 +31,7 @@ TEST(WindowSizeTest, OnEachScreenEachViewOpensAtAWholeFactorWithRoomForTheDeskto
       {{1920, 1080}, View::Both, {1840, 800}, 2},
       {{1920, 1080}, View::Board, {1720, 966}, 2},
       {{2560, 1440}, View::Console, {1872, 800}, 2},
-      {{2560, 1440}, View::Both, {2478, 1200}, 3},
+      {{2560, 1440}, View::Both, {1440, 1328}, 2},
       {{2560, 1440}, View::Board, {2355, 1323}, 3},
       {{3840, 2160}, View::Console, {3744, 1600}, 4},
       {{3840, 2160}, View::Both, {3760, 1600}, 4},

@@ -83,13 +83,12 @@ BoardLayout large_board_layout(const PixelRect& area, CellSize cell, bool value_
   layout.notice_x = area.x + (area.width - layout.notice_columns * cell.width) / 2;
   const int bottom = area.y + area.height - cell.height / 2;
   const int module_height = bottom - kLargeNoticeRows * cell.height - area.y;
-  // A row of eight, as the byte is read, unless its LEDs would be less than two cells high;
-  // then the rows that give the largest.
+  // A row of eight, as the byte is read, unless its LEDs would be less than two cells high and
+  // two rows of four give larger ones.
   LedGrid grid = grid_that_fits(8, area.width, module_height, cell);
-  for (const int columns : {4, 2}) {
-    if (grid.diameter >= kLeastLed * cell.height) break;
-    const LedGrid other = grid_that_fits(columns, area.width, module_height, cell);
-    if (other.diameter > grid.diameter) grid = other;
+  if (grid.diameter < kLeastLed * cell.height) {
+    const LedGrid nibbles = grid_that_fits(4, area.width, module_height, cell);
+    if (nibbles.diameter > grid.diameter) grid = nibbles;
   }
   int block = grid_height(grid, cell);
   const int value_block = cell.height / 2 + grid.weight_scale * cell.height;

@@ -2,8 +2,9 @@
 // Where the LED board's parts go. The small board fills the console view's panel: its LEDs in a
 // row, the notices under them. The large board (both and board views) takes whatever area its
 // view gives it: its LEDs in a row of eight, or, where that would make them less than two cells
-// high, in rows of four or of two (bit 7 first, as the byte is read), whichever gives the
-// largest; each LED with its bit number and its weight under it, the notices at the bottom.
+// high (a narrow board beside the console), in two rows of four, a nibble each, bit 7 first as
+// the byte is read; each LED with its bit number and its weight under it, the notices at the
+// bottom.
 
 #include <array>
 

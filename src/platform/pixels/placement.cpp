@@ -60,8 +60,10 @@ std::optional<PixelSize> picture_size_in(View view, CellSize cell, PixelSize roo
       return PixelSize{console_width + std::min(kBoardColumns * cell.width, room.width - console_width),
                        console_height};
     case View::Both: {
+      // A board that shows the notices in lines as long as the panel's does.
       const PixelRect board = picture_parts(view, cell, room).board;
-      if (large_board_layout(board, cell, false).leds[0].width < 2 * cell.height) {
+      if (board.width < kLeastBoardColumns * cell.width ||
+          large_board_layout(board, cell, false).leds[0].width < 2 * cell.height) {
         return std::nullopt;
       }
       return room;
