@@ -150,10 +150,10 @@ struct Output {
 };
 
 Output scaled(Picture& picture, int width, int height) {
-  Output output{width, height,
-                lay_out(picture.view(), ConsoleAspect::SquarePixels, picture.cell_size(),
-                        {width, height}),
-                std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+  Output output{
+      width, height,
+      lay_out(picture.view(), ConsoleAspect::SquarePixels, picture.cell_size(), {width, height}),
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
   picture.set_view(picture.view(), output.layout.picture);
   BoardPainter board;
   board.paint(shares_of(kByte), {}, picture);

@@ -24,18 +24,12 @@ TEST(WindowSizeTest, OnEachScreenEachViewOpensAtAWholeFactorWithRoomForTheDeskto
     PixelSize window;
     int scale;
   } cases[] = {
-      {{1366, 768}, View::Console, {936, 400}, 1},
-      {{1366, 768}, View::Both, {720, 656}, 1},
-      {{1366, 768}, View::Board, {1166, 655}, 1},
-      {{1920, 1080}, View::Console, {1840, 800}, 2},
-      {{1920, 1080}, View::Both, {1840, 800}, 2},
-      {{1920, 1080}, View::Board, {1720, 966}, 2},
-      {{2560, 1440}, View::Console, {1872, 800}, 2},
-      {{2560, 1440}, View::Both, {1440, 1328}, 2},
-      {{2560, 1440}, View::Board, {2355, 1323}, 3},
-      {{3840, 2160}, View::Console, {3744, 1600}, 4},
-      {{3840, 2160}, View::Both, {3760, 1600}, 4},
-      {{3840, 2160}, View::Board, {3635, 2040}, 5},
+      {{1366, 768}, View::Console, {936, 400}, 1},   {{1366, 768}, View::Both, {720, 656}, 1},
+      {{1366, 768}, View::Board, {1166, 655}, 1},    {{1920, 1080}, View::Console, {1840, 800}, 2},
+      {{1920, 1080}, View::Both, {1840, 800}, 2},    {{1920, 1080}, View::Board, {1720, 966}, 2},
+      {{2560, 1440}, View::Console, {1872, 800}, 2}, {{2560, 1440}, View::Both, {1440, 1328}, 2},
+      {{2560, 1440}, View::Board, {2355, 1323}, 3},  {{3840, 2160}, View::Console, {3744, 1600}, 4},
+      {{3840, 2160}, View::Both, {3760, 1600}, 4},   {{3840, 2160}, View::Board, {3635, 2040}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " " +
@@ -75,10 +69,10 @@ TEST(WindowSizeTest, AWindowResizedByHandKeepsAWholeFactorUntilNoneFits) {
     PixelSize output;
     int scale;
   } cases[] = {
-      {View::Console, {1800, 800}, 2},  {View::Console, {1799, 800}, 1},
-      {View::Console, {899, 400}, 0},   {View::Both, {720, 516}, 1},
-      {View::Both, {720, 515}, 0},      {View::Board, {720, 405}, 1},
-      {View::Board, {719, 1000}, 0},    {View::Both, {1000, 1000}, 1},
+      {View::Console, {1800, 800}, 2}, {View::Console, {1799, 800}, 1},
+      {View::Console, {899, 400}, 0},  {View::Both, {720, 516}, 1},
+      {View::Both, {720, 515}, 0},     {View::Board, {720, 405}, 1},
+      {View::Board, {719, 1000}, 0},   {View::Both, {1000, 1000}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.output.width) + "x" + std::to_string(c.output.height) + " " +

@@ -62,8 +62,8 @@ BoardLayout panel_layout(const PixelRect& panel, CellSize cell) {
   const int led_top = panel.y + cell.height / 2 + cell.height / 4;
   BoardLayout layout;
   for (int led = 0; led < 8; ++led) {
-    layout.leds[static_cast<std::size_t>(led)] = {panel.x + (7 - led) * slot + (slot - diameter) / 2,
-                                                  led_top, diameter, diameter};
+    layout.leds[static_cast<std::size_t>(led)] = {
+        panel.x + (7 - led) * slot + (slot - diameter) / 2, led_top, diameter, diameter};
   }
   layout.number_gap = cell.height / 4;
   const int margin_x = cell.width / 4, top = panel.y + cell.height / 4;

@@ -57,8 +57,9 @@ std::optional<PixelSize> picture_size_in(View view, CellSize cell, PixelSize roo
   switch (view) {
     case View::Console:
       if (room.width < console_width + kLeastBoardColumns * cell.width) return std::nullopt;
-      return PixelSize{console_width + std::min(kBoardColumns * cell.width, room.width - console_width),
-                       console_height};
+      return PixelSize{
+          console_width + std::min(kBoardColumns * cell.width, room.width - console_width),
+          console_height};
     case View::Both: {
       // A board that shows the notices in lines as long as the panel's does.
       const PixelRect board = picture_parts(view, cell, room).board;
@@ -91,9 +92,8 @@ OutputLayout lay_out(View view, ConsoleAspect aspect, CellSize cell, PixelSize o
         picture_size_in(view, cell, {output.width / scale, output.height / scale});
     if (!size) continue;
     const int width = scale * size->width, height = scale * size->height;
-    return {*size,
-            {(output.width - width) / 2, (output.height - height) / 2, width, height},
-            scale};
+    return {
+        *size, {(output.width - width) / 2, (output.height - height) / 2, width, height}, scale};
   }
   return {natural, place_picture(natural.width, natural.height, output.width, output.height, 1.0f),
           0};

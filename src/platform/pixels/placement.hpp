@@ -35,7 +35,8 @@ OutputLayout lay_out(View view, ConsoleAspect aspect, CellSize cell, PixelSize o
 // The size at which the picture of a view can be laid out in a room (picture pixels), its
 // console at a factor of 1; nothing if the room is too small. Console view: the console and
 // a panel of kLeastBoardColumns to kBoardColumns cells. Both: the console and a large board
-// at least kLeastBoardColumns cells wide whose LEDs are at least two cells high. Board: the console's line and a 16:9 board as wide.
+// at least kLeastBoardColumns cells wide whose LEDs are at least two cells high. Board: the
+// console's line and a 16:9 board as wide.
 std::optional<PixelSize> picture_size_in(View view, CellSize cell, PixelSize room);
 
 // The window's size for a view in a room (pixels): the picture at the factor lay_out gives the

@@ -163,10 +163,10 @@ void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelR
   const pixels::OutputLayout layout =
       pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
   // A picture not yet laid out for this size is shown whole meanwhile.
-  const pixels::PixelRect placement =
-      layout.picture == picture.size()
-          ? layout.placement
-          : pixels::place_picture(picture.width(), picture.height(), surface_->w, surface_->h, 1.0f);
+  const pixels::PixelRect placement = layout.picture == picture.size()
+                                          ? layout.placement
+                                          : pixels::place_picture(picture.width(), picture.height(),
+                                                                  surface_->w, surface_->h, 1.0f);
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat& format = *surface_->format;
   const pixels::OutputPixels output{static_cast<std::uint32_t*>(surface_->pixels),

@@ -56,7 +56,7 @@ class WindowDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   SDL_Rect usable_{};
-  pixels::PixelSize room_;  // for the window, on its screen
+  pixels::PixelSize room_;            // for the window, on its screen
   std::optional<SDL_Rect> windowed_;  // while in full screen: the window's place before
   bool full_by_hand_ = false;         // full screen made without a window manager
   pixels::ConsoleAspect aspect_;
