@@ -222,6 +222,19 @@ TEST_P(WindowSizesEndToEnd, TheStartUpQuestionAndTheMenuAreTheFontAtTheWindowsWh
   if (!one_line) {
     EXPECT_EQ(run.screen().row_text(2), std::string(29, ' ') + "M  E  N  U");
   }
+
+  // The other views in turn, in the same window, or in one sized for a view that does not fit.
+  pixels::View shown = view;
+  for (int change = 0; change < 2; ++change) {
+    shown = pixels::next_view(shown);
+    run.key("F12");
+    run.read_as(shown);
+    const auto shown_menu = [&](const ReadScreen& s) {
+      return s.shows(shown == pixels::View::Board ? "Choix : ?" : "- 7 - FIN") &&
+             inexact_cells(s).empty();
+    };
+    ASSERT_TRUE(run.wait_for(shown_menu, "a view that came with F12 never showed exactly"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

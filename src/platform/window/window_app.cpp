@@ -113,7 +113,14 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
         break;
       }
       if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
-        if (event.key.repeat == 0) show_view(pixels::next_view(picture_.view()));
+        if (event.key.repeat == 0) {
+          show_view(pixels::next_view(picture_.view()));
+          // A window too small for the new view at a whole factor takes the view's own size.
+          if (display_.shrinks(picture_)) {
+            display_.fit(picture_);
+            show_view(picture_.view());
+          }
+        }
         swallowed_release_ = event.key.keysym.scancode;
         break;
       }

@@ -123,7 +123,14 @@ pixels::PixelSize WindowDisplay::picture_size(pixels::View view, pixels::CellSiz
   return pixels::lay_out(view, aspect_, cell, {surface_->w, surface_->h}).picture;
 }
 
+bool WindowDisplay::shrinks(const pixels::Picture& picture) const {
+  const pixels::OutputLayout layout =
+      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
+  return layout.placement.width < layout.picture.width;
+}
+
 void WindowDisplay::fit(const pixels::Picture& picture) {
+  if (windowed_) return;
   const pixels::PixelSize size = window_size(picture);
   SDL_SetWindowSize(window_, size.width, size.height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

@@ -42,8 +42,11 @@ class WindowDisplay {
   void toggle_full_screen();
   // The view that suits the screen the window is on.
   pixels::View view_for_screen() const;
-  // Sizes the window for the picture's view as at its opening.
+  // Sizes the window for the picture's view as at its opening (not in full screen, which keeps
+  // the screen's size).
   void fit(const pixels::Picture& picture);
+  // Whether the window is too small for the picture's view at a whole factor: it is shrunk.
+  bool shrinks(const pixels::Picture& picture) const;
   // The size to lay a view's picture out at for the window's present size.
   pixels::PixelSize picture_size(pixels::View view, pixels::CellSize cell) const;
   // The display's refresh rate, the most frames worth drawing a second.
