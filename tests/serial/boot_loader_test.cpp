@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "simulated_board.hpp"
 
 namespace pelimora::serial_test {
@@ -92,7 +92,7 @@ TEST_P(BehindBootLoader, ResetsAtRandomPointsOfAStreamNeverChangeTheFlash) {
   std::string output;
   const auto collect = [&] { return output += board.take_output(); };
   const auto frame_of = [](std::uint8_t value) {
-    const leds::LedModuleFrame frame = leds::led_write_frame(value);
+    const boards::LedModuleFrame frame = boards::led_write_frame(value);
     return std::string(frame.begin(), frame.end());
   };
   // Keeps a few frames queued, as a host writing as fast as the line goes.

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/flash/intel_hex.hpp"
-#include "platform/flash/led_firmware.hpp"
-#include "platform/flash/stk500_flasher.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/intel_hex.hpp"
+#include "platform/boards/led_firmware.hpp"
+#include "platform/boards/led_module_protocol.hpp"
+#include "platform/boards/stk500_flasher.hpp"
 #include "simulated_board.hpp"
 
 namespace pelimora::serial_test {
@@ -40,7 +40,7 @@ struct BoardSink : ByteSink {
 };
 
 // Runs the flasher on the board's time until it finishes.
-void run(flash::Stk500Flasher& flasher, SimulatedBoard& board) {
+void run(boards::Stk500Flasher& flasher, SimulatedBoard& board) {
   const std::int64_t give_up = board.now_ns() + 20'000 * kMs;
   while (!flasher.finished() && board.now_ns() < give_up) {
     const std::optional<std::int64_t> deadline = flasher.next_deadline_ns();
@@ -58,9 +58,9 @@ void run(flash::Stk500Flasher& flasher, SimulatedBoard& board) {
 }
 
 // An older firmware of another length: every byte of the new one differs, and a page more.
-std::string older_firmware_hex(const flash::FlashImage& image, const std::filesystem::path& dir) {
+std::string older_firmware_hex(const boards::FlashImage& image, const std::filesystem::path& dir) {
   std::vector<std::uint8_t> bytes = image.bytes;
-  bytes.resize(bytes.size() + flash::kAtmega328pPageBytes, 0x5A);
+  bytes.resize(bytes.size() + boards::kAtmega328pPageBytes, 0x5A);
   std::ostringstream hex;
   for (std::size_t address = 0; address < bytes.size(); address += 16) {
     const std::size_t count = std::min<std::size_t>(16, bytes.size() - address);
@@ -105,8 +105,8 @@ class FlashBehindBootLoader : public ::testing::TestWithParam<Case> {};
 TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   const Case& test = GetParam();
   if (!std::ifstream(test.boot_loader.hex)) GTEST_SKIP() << test.boot_loader.hex;
-  const flash::FlashImage image =
-      flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes);
+  const boards::FlashImage image =
+      boards::read_intel_hex(boards::led_firmware_hex(), boards::kApplicationFlashBytes);
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
   const std::string older = test.older_firmware ? older_firmware_hex(image, dir) : "";
   SimulatedBoard board(BoardFlash{test.boot_loader.hex, older, test.boot_loader.baud});
@@ -117,9 +117,9 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   board.run_for(50 * kMs);
 
   BoardSink sink(board);
-  flash::Stk500Flasher flasher(sink, image, board.now_ns());
+  boards::Stk500Flasher flasher(sink, image, board.now_ns());
   run(flasher, board);
-  ASSERT_EQ(flasher.stage(), flash::FlashStage::Done) << static_cast<int>(flasher.failure());
+  ASSERT_EQ(flasher.stage(), boards::FlashStage::Done) << static_cast<int>(flasher.failure());
 
   const std::vector<std::uint8_t> after = board.flash();
   const auto written = static_cast<std::ptrdiff_t>(image.bytes.size());
@@ -133,8 +133,8 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
                          before.begin() + static_cast<std::ptrdiff_t>(page_end)));
   if (test.older_firmware) std::filesystem::remove(older);
 
-  leds::LedModuleReplyReader reader;
-  std::optional<leds::LedModuleHello> hello;
+  boards::LedModuleReplyReader reader;
+  std::optional<boards::LedModuleHello> hello;
   ASSERT_TRUE(board.run_until(
       [&] {
         const std::string came = board.take_output();
@@ -144,13 +144,13 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
         return hello.has_value();
       },
       5000 * kMs));
-  EXPECT_EQ(hello->protocol, leds::kLedModuleProtocol);
+  EXPECT_EQ(hello->protocol, boards::kLedModuleProtocol);
 }
 
 TEST(BuiltInFirmware, IsTheFirmwaresHexFile) {
   EXPECT_EQ(
-      flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes).bytes,
-      flash::read_intel_hex(read_file(PELIMORA_LED_FIRMWARE_HEX), flash::kApplicationFlashBytes)
+      boards::read_intel_hex(boards::led_firmware_hex(), boards::kApplicationFlashBytes).bytes,
+      boards::read_intel_hex(read_file(PELIMORA_LED_FIRMWARE_HEX), boards::kApplicationFlashBytes)
           .bytes);
 }
 
