@@ -5,13 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include "../deadlines.hpp"
 
 extern char** environ;
 
@@ -39,18 +43,25 @@ class OwnXServer {
     }
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
-    // Its display's number, once it listens; nothing if it ended first.
+    // Its display's number, once it listens; nothing if it ended first or took ten seconds.
     std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pollfd answer{pipe_fds[0], POLLIN, 0};
     char c = 0;
-    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (::poll(&answer, 1, testing::milliseconds_until(end)) > 0 &&
+           ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
     ::close(pipe_fds[0]);
     EXPECT_FALSE(number.empty()) << "Xvfb did not start";
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
   }
   ~OwnXServer() {
     ::setenv("DISPLAY", former_display_.c_str(), 1);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (!testing::wait_within(pid_, std::chrono::seconds(10))) {
+      ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
   }
