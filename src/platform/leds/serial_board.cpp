@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -104,13 +105,15 @@ void SerialBoard::serve(short revents) {
 std::string refusal_of(const SerialBoard& board) {
   const auto& hello = board.link().hello();
   if (board.link().state() == boards::LedModuleLink::State::Refused && hello) {
-    return board.path() + " has LED firmware of another version (" +
-           (hello->protocol < 0 ? std::string("unknown")
-                                : "protocol " + std::to_string(hello->protocol)) +
-           ", this program speaks protocol " + std::to_string(boards::kLedModuleProtocol) +
-           "): flash it again with pelimora-flash-leds " + board.path();
+    const std::string spoken =
+        hello->protocol < 0 ? std::string(_("unknown"))
+                            : translation::fill(_("protocol %s"), {std::to_string(hello->protocol)});
+    return translation::fill(
+        _("%1$s has LED firmware of another version (%2$s, this program speaks protocol %3$s): "
+          "flash it again with pelimora-flash-leds %1$s"),
+        {board.path(), spoken, std::to_string(boards::kLedModuleProtocol)});
   }
-  return board.path() + " is silent";
+  return translation::fill(_("%s is silent"), {board.path()});
 }
 
 std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
@@ -126,11 +129,11 @@ std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
     default:
       break;
   }
-  throw SetupError(
-      "no answer from LED firmware on " + path + " within " + seconds(timings.hello_wait) +
-      ": is it an Arduino Uno or Nano with pelimora's firmware (pelimora-flash-leds " + path +
-      ")? A board still starting, a wrong device and a board without the "
-      "firmware look the same");
+  throw SetupError(translation::fill(
+      _("no answer from LED firmware on %1$s within %2$s: is it an Arduino Uno or Nano with "
+        "pelimora's firmware (pelimora-flash-leds %1$s)? A board still starting, a wrong device "
+        "and a board without the firmware look the same"),
+      {path, seconds(timings.hello_wait)}));
 }
 
 }  // namespace pelimora::leds

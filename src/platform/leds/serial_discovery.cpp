@@ -14,6 +14,7 @@
 
 #include "platform/leds/led_output.hpp"
 #include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -102,7 +103,7 @@ SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialT
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0)
-    throw posix::resource_error("make the USB serial search's wake-up (eventfd)", errno);
+    throw posix::resource_error(_("cannot make the USB serial search's wake-up (eventfd)"), errno);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -163,8 +164,11 @@ void SerialDiscovery::run() {
       listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  for (const auto& board : listened) failures.push_back(board->path() + " is silent");
-  found_.why_none = "no LED firmware said hello (" + list_of(failures) + ")";
+  for (const auto& board : listened) {
+    failures.push_back(translation::fill(_("%s is silent"), {board->path()}));
+  }
+  found_.why_none =
+      translation::fill(_("no LED firmware said hello (%s)"), {list_of(failures)});
 }
 
 }  // namespace pelimora::leds

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -22,7 +23,7 @@ constexpr std::int64_t kCloseWaitNs = 250'000'000;
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw posix::resource_error("make the USB LED module's wake-up (eventfd)", errno);
+  if (fd < 0) throw posix::resource_error(_("cannot make the USB LED module's wake-up (eventfd)"), errno);
   return fd;
 }
 
@@ -128,7 +129,8 @@ bool SerialOutput::serve(SerialBoard& board) {
       }
       const bool silent = state != boards::LedModuleLink::State::Ready;
       if (silent != was_silent) {
-        set_status(silent ? in_use(board.path()) + " does not answer; probing it once a second"
+        set_status(silent ? translation::fill(_("%s does not answer; probing it once a second"),
+                                              {in_use(board.path())})
                           : in_use(board.path()));
         was_silent = silent;
       }
@@ -146,8 +148,8 @@ bool SerialOutput::serve(SerialBoard& board) {
       idle_.store(false);
     }
   } catch (const SetupError& gone) {
-    set_status(std::string(gone.what()) +
-               "; the LEDs are drawn on screen until the board is plugged back");
+    set_status(translation::fill(
+        _("%s; the LEDs are drawn on screen until the board is plugged back"), {gone.what()}));
     return !stopping_.load();
   }
 }

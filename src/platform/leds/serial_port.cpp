@@ -15,6 +15,7 @@
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/raw_line.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -26,9 +27,9 @@ void close_device(int fd) {
   ::close(fd);
 }
 
-[[noreturn]] void refuse(const std::string& path, int fd, const std::string& why) {
+[[noreturn]] void refuse(int fd, const std::string& why) {
   close_device(fd);
-  throw SetupError(path + " " + why);
+  throw SetupError(why);
 }
 
 }  // namespace
@@ -38,20 +39,25 @@ SerialPort::SerialPort(std::string path)
       fd_(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
   if (fd_ < 0) {
     const int error = errno;
-    if (error == EBUSY) throw SetupError(path_ + " is in use by another program");
+    if (error == EBUSY) {
+      throw SetupError(translation::fill(_("%s is in use by another program"), {path_}));
+    }
     throw SetupError(open_failure(path_, error));
   }
-  if (::isatty(fd_) != 1) refuse(path_, fd_, "is not a serial port");
+  if (::isatty(fd_) != 1) refuse(fd_, translation::fill(_("%s is not a serial port"), {path_}));
   // flock keeps out programs that lock too (serial terminals, avrdude); TIOCEXCL refuses any
   // other opening of the device while it is open here.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(path_, fd_, "is in use by another program");
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(fd_, translation::fill(_("%s is in use by another program"), {path_}));
   if (::ioctl(fd_, TIOCEXCL) != 0)
-    refuse(path_, fd_, std::string("cannot be locked: ") + std::strerror(errno));
-  if (::tcgetattr(fd_, &found_modes_) != 0) refuse(path_, fd_, "is not a serial port");
+    refuse(fd_, translation::fill(_("%s cannot be locked: %s"), {path_, std::strerror(errno)}));
+  if (::tcgetattr(fd_, &found_modes_) != 0) {
+    refuse(fd_, translation::fill(_("%s is not a serial port"), {path_}));
+  }
   const termios modes = raw_line_modes(found_modes_, B115200);
   // Now, not after a flush: what the board sends from its reset on is kept.
   if (::tcsetattr(fd_, TCSANOW, &modes) != 0) {
-    refuse(path_, fd_, std::string("cannot be set to 115200 baud: ") + std::strerror(errno));
+    refuse(fd_, translation::fill(_("%s cannot be set to 115200 baud: %s"),
+                                  {path_, std::strerror(errno)}));
   }
 }
 
@@ -89,8 +95,10 @@ std::size_t SerialPort::write_some(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string device_failure(const std::string& path, int error) {
-  if (error == EIO || error == ENXIO || error == ENODEV) return path + " hung up (unplugged?)";
-  return path + " failed: " + std::strerror(error);
+  if (error == EIO || error == ENXIO || error == ENODEV) {
+    return translation::fill(_("%s hung up (unplugged?)"), {path});
+  }
+  return translation::fill(_("%s failed: %s"), {path, std::strerror(error)});
 }
 
 }  // namespace pelimora::leds
