@@ -83,17 +83,18 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
           const std::size_t address = base + offset + i;
           if (address >= limit) {
             throw HexError(
-                line, translation::fill(
-                          _("the address %s is outside the flash that a program may use (below %s)"),
-                          {hex_address(address), hex_address(limit)}));
+                line,
+                translation::fill(
+                    _("the address %s is outside the flash that a program may use (below %s)"),
+                    {hex_address(address), hex_address(limit)}));
           }
           if (address >= image.bytes.size()) {
             image.bytes.resize(address + 1, 0xFF);
             given.resize(address + 1, false);
           }
           if (given[address])
-            throw HexError(line,
-                           translation::fill(_("the address %s given twice"), {hex_address(address)}));
+            throw HexError(
+                line, translation::fill(_("the address %s given twice"), {hex_address(address)}));
           given[address] = true;
           image.bytes[address] = data[i];
         }
@@ -112,7 +113,8 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
         // Start addresses: an AVR always starts at its reset vector.
         break;
       default:
-        throw HexError(line, translation::fill(_("an unknown record type %s"), {hex_digits(type, 2)}));
+        throw HexError(line,
+                       translation::fill(_("an unknown record type %s"), {hex_digits(type, 2)}));
     }
   }
   if (!ended)

@@ -139,9 +139,9 @@ class ProgressLine {
     if (progress.stage != stage_) {
       end();
       stage_ = progress.stage;
-      out_ << translation::fill(stage_ == FlashStage::Writing ? _("Writing %s pages:")
-                                                              : _("Verifying %s pages:"),
-                                {std::to_string(progress.pages_total)});
+      out_ << translation::fill(
+          stage_ == FlashStage::Writing ? _("Writing %s pages:") : _("Verifying %s pages:"),
+          {std::to_string(progress.pages_total)});
       open_ = true;
     }
     out_ << ' ' << progress.pages_done << std::flush;

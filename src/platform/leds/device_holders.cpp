@@ -1,7 +1,5 @@
 #include "platform/leds/device_holders.hpp"
 
-#include "platform/translation/translate.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {

@@ -45,9 +45,9 @@ std::string line_list(const GpioMode& mode) {
     gpiod_line* line = ::gpiod_chip_get_line(chip, offset);
     if (line == nullptr || ::gpiod_line_update(line) != 0 || !::gpiod_line_is_used(line)) continue;
     const char* consumer = ::gpiod_line_consumer(line);
-    throw SetupError(translation::fill(_("GPIO line %s of %s is busy, used by %s"),
-                                       {std::to_string(offset), chip_name,
-                                        consumer != nullptr ? consumer : _("the kernel")}));
+    throw SetupError(translation::fill(
+        _("GPIO line %s of %s is busy, used by %s"),
+        {std::to_string(offset), chip_name, consumer != nullptr ? consumer : _("the kernel")}));
   }
   throw SetupError(translation::fill(_("cannot request GPIO lines %s of %s: %s"),
                                      {line_list(mode), chip_name, std::strerror(error)}));
@@ -72,9 +72,9 @@ GpioOutput::GpioOutput(const GpioMode& mode) : request_(std::make_unique<Request
   const unsigned count = ::gpiod_chip_num_lines(chip);
   for (const unsigned offset : mode.lines) {
     if (offset >= count) {
-      throw SetupError(translation::fill(_("GPIO chip %s has lines 0 to %s: there is no line %s"),
-                                         {chip_name, std::to_string(count - 1),
-                                          std::to_string(offset)}));
+      throw SetupError(
+          translation::fill(_("GPIO chip %s has lines 0 to %s: there is no line %s"),
+                            {chip_name, std::to_string(count - 1), std::to_string(offset)}));
     }
   }
   std::array<unsigned, 8> offsets = mode.lines;
@@ -89,9 +89,9 @@ GpioOutput::GpioOutput(const GpioMode& mode) : request_(std::make_unique<Request
     refuse_request(chip, mode, errno);
   }
   request_->requested = true;
-  description_ = translation::fill(mode.active_low ? _("gpio %s lines %s active-low")
-                                                   : _("gpio %s lines %s"),
-                                   {chip_name, line_list(mode)});
+  description_ =
+      translation::fill(mode.active_low ? _("gpio %s lines %s active-low") : _("gpio %s lines %s"),
+                        {chip_name, line_list(mode)});
 }
 
 GpioOutput::~GpioOutput() = default;
@@ -100,9 +100,9 @@ void GpioOutput::write(std::uint16_t, std::uint8_t value) {
   std::array<int, 8> levels{};
   for (std::size_t k = 0; k < levels.size(); ++k) levels[k] = (value >> k) & 1;
   if (::gpiod_line_set_value_bulk(&request_->lines, levels.data()) != 0) {
-    throw DeviceError(translation::fill(_("setting GPIO lines of %s failed: %s"),
-                                        {::gpiod_chip_name(request_->chip.get()),
-                                         std::strerror(errno)}));
+    throw DeviceError(
+        translation::fill(_("setting GPIO lines of %s failed: %s"),
+                          {::gpiod_chip_name(request_->chip.get()), std::strerror(errno)}));
   }
 }
 

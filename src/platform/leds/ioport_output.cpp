@@ -19,8 +19,9 @@ namespace {
 
 std::string advice(int error) {
   if (error == EPERM) {
-    return _("; it needs root or CAP_SYS_RAWIO (run it with sudo), or use --leds ppdev as a "
-             "member of the group lp");
+    return _(
+        "; it needs root or CAP_SYS_RAWIO (run it with sudo), or use --leds ppdev as a "
+        "member of the group lp");
   }
   if (error == ENOSYS) return _("; this kernel was built without it: use --leds ppdev");
   return "";
@@ -32,9 +33,9 @@ IoportOutput::IoportOutput() {
   for (const std::uint16_t port : {kFirstParallelPort, kSecondParallelPort}) {
     if (::ioperm(port, 1, 1) != 0) {
       const int error = errno;
-      throw SetupError(translation::fill(_("--leds ioport cannot take I/O port %s: %s%s"),
-                                         {std::to_string(port), std::strerror(error),
-                                          advice(error)}));
+      throw SetupError(
+          translation::fill(_("--leds ioport cannot take I/O port %s: %s%s"),
+                            {std::to_string(port), std::strerror(error), advice(error)}));
     }
   }
   description_ = _("ioport 888 and 956");

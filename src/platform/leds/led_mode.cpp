@@ -22,10 +22,10 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 [[noreturn]] void refuse_gpio(const std::string& text, const std::string& why) {
-  throw SetupError(
-      translation::fill(_("--leds %s: %s; the form is gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], "
-                          "LED 0 first (for example gpio:gpiochip0:17,18,27,22,23,24,25,4)"),
-                        {text, why}));
+  throw SetupError(translation::fill(
+      _("--leds %s: %s; the form is gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], "
+        "LED 0 first (for example gpio:gpiochip0:17,18,27,22,23,24,25,4)"),
+      {text, why}));
 }
 
 GpioMode parse_gpio(const std::string& text, std::string_view rest) {
@@ -86,7 +86,8 @@ LedMode parse_led_mode(const std::string& text) {
   if (view.starts_with("serial:")) return parse_serial(view.substr(7));
   throw SetupError(translation::fill(
       _("unknown --leds mode \"%s\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
-        "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or serial:DEVICE[,active-low|,active-high]"),
+        "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or "
+        "serial:DEVICE[,active-low|,active-high]"),
       {text}));
 }
 

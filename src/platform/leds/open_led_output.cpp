@@ -41,10 +41,10 @@ std::unique_ptr<LedOutput> open_ppdev(const PpdevMode& mode) {
   if (mode.device) return std::make_unique<PpdevOutput>(PpdevPort(*mode.device));
   PortsFound found = open_ports_by_address(true);
   if (found.usable.empty()) {
-    throw SetupError(
-        translation::fill(_("no parallel port at 888 or 956 in %s: load the drivers (sudo modprobe "
-                            "parport_pc ppdev), or name the device with --leds ppdev:/dev/parportN"),
-                          {kParportProcDir}));
+    throw SetupError(translation::fill(
+        _("no parallel port at 888 or 956 in %s: load the drivers (sudo modprobe "
+          "parport_pc ppdev), or name the device with --leds ppdev:/dev/parportN"),
+        {kParportProcDir}));
   }
   return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), "ppdev");
 }
@@ -55,8 +55,8 @@ std::unique_ptr<LedOutput> open_auto() {
   PortsFound found = open_ports_by_address(false);
   for (const std::uint16_t address : {kFirstParallelPort, kSecondParallelPort}) {
     if (!found.usable.contains(address) && !found.unusable.contains(address)) {
-      found.unusable.emplace(address,
-                             translation::fill(_("no parallel port at %s"), {std::to_string(address)}));
+      found.unusable.emplace(
+          address, translation::fill(_("no parallel port at %s"), {std::to_string(address)}));
     }
   }
   std::vector<std::string> serial_devices = devices_for_auto(!found.usable.empty(), "/");

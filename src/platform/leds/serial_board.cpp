@@ -106,8 +106,9 @@ std::string refusal_of(const SerialBoard& board) {
   const auto& hello = board.link().hello();
   if (board.link().state() == boards::LedModuleLink::State::Refused && hello) {
     const std::string spoken =
-        hello->protocol < 0 ? std::string(_("unknown"))
-                            : translation::fill(_("protocol %s"), {std::to_string(hello->protocol)});
+        hello->protocol < 0
+            ? std::string(_("unknown"))
+            : translation::fill(_("protocol %s"), {std::to_string(hello->protocol)});
     return translation::fill(
         _("%1$s has LED firmware of another version (%2$s, this program speaks protocol %3$s): "
           "flash it again with pelimora-flash-leds %1$s"),

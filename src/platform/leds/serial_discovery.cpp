@@ -167,8 +167,7 @@ void SerialDiscovery::run() {
   for (const auto& board : listened) {
     failures.push_back(translation::fill(_("%s is silent"), {board->path()}));
   }
-  found_.why_none =
-      translation::fill(_("no LED firmware said hello (%s)"), {list_of(failures)});
+  found_.why_none = translation::fill(_("no LED firmware said hello (%s)"), {list_of(failures)});
 }
 
 }  // namespace pelimora::leds

@@ -1,8 +1,8 @@
 #include "platform/leds/serial_fallback_output.hpp"
 
-#include "platform/translation/translate.hpp"
-
 #include <utility>
+
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 

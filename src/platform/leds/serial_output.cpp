@@ -23,7 +23,8 @@ constexpr std::int64_t kCloseWaitNs = 250'000'000;
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw posix::resource_error(_("cannot make the USB LED module's wake-up (eventfd)"), errno);
+  if (fd < 0)
+    throw posix::resource_error(_("cannot make the USB LED module's wake-up (eventfd)"), errno);
   return fd;
 }
 

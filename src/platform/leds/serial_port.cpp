@@ -47,7 +47,8 @@ SerialPort::SerialPort(std::string path)
   if (::isatty(fd_) != 1) refuse(fd_, translation::fill(_("%s is not a serial port"), {path_}));
   // flock keeps out programs that lock too (serial terminals, avrdude); TIOCEXCL refuses any
   // other opening of the device while it is open here.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(fd_, translation::fill(_("%s is in use by another program"), {path_}));
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    refuse(fd_, translation::fill(_("%s is in use by another program"), {path_}));
   if (::ioctl(fd_, TIOCEXCL) != 0)
     refuse(fd_, translation::fill(_("%s cannot be locked: %s"), {path_, std::strerror(errno)}));
   if (::tcgetattr(fd_, &found_modes_) != 0) {

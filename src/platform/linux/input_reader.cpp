@@ -17,7 +17,8 @@ namespace {
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw posix::resource_error(_("cannot make the keyboard reader's wake-up (eventfd)"), errno);
+  if (fd < 0)
+    throw posix::resource_error(_("cannot make the keyboard reader's wake-up (eventfd)"), errno);
   return fd;
 }
 

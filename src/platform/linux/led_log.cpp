@@ -110,8 +110,8 @@ std::optional<std::string> LedLog::flush() {
       if (n < 0 && errno == EPIPE) {
         return stop(translation::fill(_("its reader has gone (%s)"), {path_}));
       }
-      return stop(translation::fill(
-          "%s (%s)", {n < 0 ? std::strerror(errno) : _("nothing written"), path_}));
+      return stop(translation::fill("%s (%s)",
+                                    {n < 0 ? std::strerror(errno) : _("nothing written"), path_}));
     }
     done += static_cast<std::size_t>(n);
   }

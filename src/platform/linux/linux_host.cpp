@@ -88,13 +88,12 @@ void LinuxHost::finish_printing() {
                      "pelimora: " + translation::fill(_("printer echo: %s"), {failure}) + "\n");
   }
   if (const std::size_t left = printer_->unfinished(); left > 0) {
-    posix::write_all(
-        STDERR_FILENO,
-        "pelimora: " +
-            translation::fill(
-                _("printer echo: %s job(s) not printed: %s did not take them in time"),
-                {std::to_string(left), printer_->description()}) +
-            "\n");
+    posix::write_all(STDERR_FILENO,
+                     "pelimora: " +
+                         translation::fill(
+                             _("printer echo: %s job(s) not printed: %s did not take them in time"),
+                             {std::to_string(left), printer_->description()}) +
+                         "\n");
   }
   printer_.reset();
 }
@@ -200,12 +199,14 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
 
 void LinuxHost::record(const std::string& line) {
   if (!recording_) return;
-  if (const auto failure = recording_->append(line)) add_notice(translation::fill(_("recording: %s"), {*failure}));
+  if (const auto failure = recording_->append(line))
+    add_notice(translation::fill(_("recording: %s"), {*failure}));
 }
 
 void LinuxHost::trace_leds(const std::string& text) {
   if (!led_vcd_ || text.empty()) return;
-  if (const auto failure = led_vcd_->append(text)) add_notice(translation::fill(_("LED trace: %s"), {*failure}));
+  if (const auto failure = led_vcd_->append(text))
+    add_notice(translation::fill(_("LED trace: %s"), {*failure}));
 }
 
 void LinuxHost::end_led_trace() {

@@ -251,8 +251,8 @@ ConsoleFont ConsoleFont::from_file(const std::string& path) {
     fail(path, translation::fill(_("cannot be read: %s%s"), {std::strerror(errno), advice}));
   }
   if (!S_ISREG(status.st_mode)) {
-    fail(path, translation::fill(_("is %s, not a font file%s"),
-                                 {kind_of_file(status.st_mode), advice}));
+    fail(path,
+         translation::fill(_("is %s, not a font file%s"), {kind_of_file(status.st_mode), advice}));
   }
   const auto too_large = [&] {
     fail(path, translation::fill(_("is larger than 1 MiB: not a console font%s"), {advice}));

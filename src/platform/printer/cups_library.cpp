@@ -29,9 +29,9 @@ CupsLibrary::CupsLibrary()
     : handle_(::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
   if (handle_ == nullptr) {
     const char* reason = ::dlerror();
-    throw PrinterError(
-        translation::fill(_("cannot load the printing library: %s; install Debian's libcups2 package"),
-                          {reason != nullptr ? reason : kLibraryName}));
+    throw PrinterError(translation::fill(
+        _("cannot load the printing library: %s; install Debian's libcups2 package"),
+        {reason != nullptr ? reason : kLibraryName}));
   }
   try {
     bind(handle_, "cupsGetNamedDest", get_named_dest);

@@ -40,11 +40,11 @@ class Session {
                 : cups.get_named_dest(CUPS_HTTP_DEFAULT,
                                       destination.empty() ? nullptr : destination.c_str(), nullptr);
     if (dest_ == nullptr) {
-      throw PrinterError(destination.empty()
-                             ? std::string(_("no default print destination (choose one with "
-                                             "lpoptions -d, or name one with --printer)"))
-                             : translation::fill(_("no print destination %s (lpstat -e lists them)"),
-                                                 {name}));
+      throw PrinterError(
+          destination.empty()
+              ? std::string(_("no default print destination (choose one with "
+                              "lpoptions -d, or name one with --printer)"))
+              : translation::fill(_("no print destination %s (lpstat -e lists them)"), {name}));
     }
     char resource[1024];
     // A URI names the printer itself: talk to it, not to a local print server.

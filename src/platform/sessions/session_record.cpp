@@ -358,13 +358,15 @@ Recording parse_recording(std::string_view text) {
       continue;
     }
     if (kind != "down" && kind != "up") {
-      line.fail(translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
+      line.fail(
+          translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
     }
     KeyEvent event;
     event.pressed = kind == "down";
     event.character = static_cast<std::uint8_t>(line.number(N_("character"), 255));
     event.scan_code = static_cast<std::uint16_t>(line.number(N_("scan code"), 0xFFFF, 16));
-    event.modifiers = static_cast<std::uint8_t>(line.number(N_("modifier set"), kShift | kCtrl | kAlt));
+    event.modifiers =
+        static_cast<std::uint8_t>(line.number(N_("modifier set"), kShift | kCtrl | kAlt));
     line.finish();
     recording.keys.push_back(RecordedKey{tick, event});
   }

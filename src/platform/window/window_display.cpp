@@ -149,8 +149,9 @@ void WindowDisplay::resized() {
   surface_ = SDL_GetWindowSurface(window_);
   if (surface_ == nullptr) fail(_("cannot draw in the window"));
   if (surface_->format->BytesPerPixel != 4) {
-    throw DisplayError(translation::fill(_("the display has %s-bit colour; the window needs 24 or 32"),
-                                         {std::to_string(surface_->format->BitsPerPixel)}));
+    throw DisplayError(
+        translation::fill(_("the display has %s-bit colour; the window needs 24 or 32"),
+                          {std::to_string(surface_->format->BitsPerPixel)}));
   }
   scaler_.forget();
 }
