@@ -84,10 +84,15 @@ LedMode parse_led_mode(const std::string& text) {
   if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
   if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
   if (view.starts_with("serial:")) return parse_serial(view.substr(7));
+  if (view.starts_with("firmata:")) {
+    if (view.size() == 8)
+      throw SetupError(_("--leds firmata: no device named; the form is firmata:DEVICE"));
+    return FirmataMode{std::string(view.substr(8))};
+  }
   throw SetupError(translation::fill(
       _("unknown --leds mode \"%s\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
-        "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or "
-        "serial:DEVICE[,active-low|,active-high]"),
+        "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], serial:DEVICE[,active-low|,active-high] "
+        "or firmata:DEVICE"),
       {text}));
 }
 
