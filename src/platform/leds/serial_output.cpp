@@ -20,7 +20,8 @@ namespace {
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw posix::resource_error("make the USB LED module's wake-up (eventfd)", errno);
+  if (fd < 0)
+    throw posix::resource_error(_("cannot make the USB LED module's wake-up (eventfd)"), errno);
   return fd;
 }
 
@@ -43,7 +44,7 @@ std::string in_use(const SerialBoard& board) {
 std::string status_of(const SerialBoard& board) {
   if (board.link().state() == boards::LedBoardLink::State::Ready) return in_use(board);
   if (std::string why = board.link().silence(board.path()); !why.empty()) return why;
-  return in_use(board) + " does not answer; probing it once a second";
+  return translation::fill(_("%s does not answer; probing it once a second"), {in_use(board)});
 }
 
 }  // namespace
@@ -155,8 +156,8 @@ bool SerialOutput::serve(SerialBoard& board) {
       idle_.store(false);
     }
   } catch (const SetupError& gone) {
-    set_status(std::string(gone.what()) +
-               "; the LEDs are drawn on screen until the board is plugged back");
+    set_status(translation::fill(
+        _("%s; the LEDs are drawn on screen until the board is plugged back"), {gone.what()}));
     return !stopping_.load();
   }
 }
