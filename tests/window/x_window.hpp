@@ -77,6 +77,8 @@ class WindowRun {
   WindowRun& operator=(const WindowRun&) = delete;
 
   const std::string& window() const { return window_; }
+  // Reads the window as showing a view (the console view unless told).
+  void read_as(pixels::View view) { reader_.set_view(view); }
   pid_t pid() const { return pid_; }
   std::string output() const { return file_text(output_); }
 
@@ -94,6 +96,7 @@ class WindowRun {
   std::optional<Shot> shot() const {
     return shot_of_ppm(output_of("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null"));
   }
+  const ScreenReader& reader() const { return reader_; }
   ReadScreen screen() const {
     const std::optional<Shot> taken = shot();
     return taken ? reader_.read(*taken) : ReadScreen{};
