@@ -49,6 +49,8 @@ class AnyBoardLink final : public LedBoardLink {
 
   // Whether the firmware is taken for Firmata.
   bool firmata() const { return firmata_ != nullptr; }
+  // Our firmware's link, listened to first (its hello, once it said one).
+  const LedModuleLink& module() const { return module_; }
 
  private:
   LedBoardLink& link() { return firmata_ ? static_cast<LedBoardLink&>(*firmata_) : module_; }
