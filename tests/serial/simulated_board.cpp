@@ -10,6 +10,8 @@
 #include <sim_time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -36,16 +38,21 @@ std::uint32_t hex_value(const std::string& text, std::size_t at, std::size_t dig
   return static_cast<std::uint32_t>(std::stoul(text.substr(at, digits), nullptr, 16));
 }
 
-// Copies an Intel HEX file into the flash (its data records, with segment and linear extended
-// addresses; start addresses are not the flash's); returns its lowest address.
-std::uint32_t load_hex(avr_t* avr, const std::string& path) {
+struct HexRecord {
+  std::uint32_t address;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The data records of an Intel HEX file, with segment and linear extended addresses (start
+// addresses are not the flash's).
+std::vector<HexRecord> read_hex(const std::string& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot read the Intel HEX file " + path);
   const auto bad = [&](int line) {
     return std::runtime_error(path + ":" + std::to_string(line) + ": not an Intel HEX record");
   };
+  std::vector<HexRecord> records;
   std::uint32_t base = 0;
-  std::uint32_t lowest = avr->flashend + 1;
   std::string record;
   for (int line = 1; std::getline(file, record); ++line) {
     if (!record.empty() && record.back() == '\r') record.pop_back();
@@ -65,18 +72,11 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
     const auto offset = static_cast<std::uint32_t>((bytes[1] << 8) | bytes[2]);
     const std::uint8_t* data = bytes.data() + 4;
     switch (bytes[3]) {
-      case 0x00: {
-        // Bytes past the flash's end go nowhere, as in the chip (Debian's optiboot file has
-        // twenty at 0x8000).
-        const std::uint32_t at = base + offset;
-        const std::uint32_t size = avr->flashend + 1;
-        if (at >= size) break;
-        std::copy_n(data, std::min<std::size_t>(count, size - at), avr->flash + at);
-        lowest = std::min(lowest, at);
+      case 0x00:
+        records.push_back({base + offset, std::vector<std::uint8_t>(data, data + count)});
         break;
-      }
       case 0x01:
-        return lowest;
+        return records;
       case 0x02:
         base = static_cast<std::uint32_t>((data[0] << 8) | data[1]) << 4;
         break;
@@ -87,7 +87,50 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
         break;
     }
   }
-  return lowest;
+  return records;
+}
+
+std::string hex_address(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", address);
+  return text;
+}
+
+// The bytes of `records` at addresses that `outside` holds, as "N bytes ..., from A to B"; empty
+// when there are none.
+std::string stray_bytes(const std::vector<HexRecord>& records,
+                        const std::function<bool(std::uint32_t)>& outside,
+                        const std::string& where) {
+  std::size_t count = 0;
+  std::uint32_t lowest = UINT32_MAX, highest = 0;
+  for (const HexRecord& record : records) {
+    for (std::uint32_t at = record.address; at < record.address + record.bytes.size(); ++at) {
+      if (!outside(at)) continue;
+      ++count;
+      lowest = std::min(lowest, at);
+      highest = std::max(highest, at);
+    }
+  }
+  if (count == 0) return "";
+  return std::to_string(count) + (count == 1 ? " byte " : " bytes ") + where + ", from " +
+         hex_address(lowest) + " to " + hex_address(highest);
+}
+
+// Copies the HEX file into the flash if every byte lies in [first, end) of it, as a programmer
+// would; throws saying which bytes do not (`section` names that range).
+void load_hex(avr_t* avr, const std::string& path, std::uint32_t first, std::uint32_t end,
+              const std::string& section) {
+  const std::vector<HexRecord> records = read_hex(path);
+  const std::uint32_t size = avr->flashend + 1;
+  const std::string past = stray_bytes(
+      records, [&](std::uint32_t at) { return at >= size; },
+      "past the end of the " + std::to_string(size / 1024) + " KiB flash");
+  if (!past.empty()) throw std::runtime_error(path + ": " + past);
+  const std::string stray = stray_bytes(
+      records, [&](std::uint32_t at) { return at < first || at >= end; }, section);
+  if (!stray.empty()) throw std::runtime_error(path + ": " + stray);
+  for (const HexRecord& record : records)
+    std::copy(record.bytes.begin(), record.bytes.end(), avr->flash + record.address);
 }
 
 }  // namespace
@@ -115,10 +158,19 @@ SimulatedBoard::SimulatedBoard(const std::string& elf_path) : SimulatedBoard(kFi
 
 SimulatedBoard::SimulatedBoard(const BoardFlash& flash) : SimulatedBoard(flash.baud) {
   try {
-    const std::uint32_t boot = load_hex(avr_, flash.boot_loader_hex);
-    if (!flash.firmware_hex.empty()) load_hex(avr_, flash.firmware_hex);
-    // BOOTRST programmed: every reset starts the boot loader.
-    avr_->reset_pc = boot;
+    const std::uint32_t size = avr_->flashend + 1;
+    if (flash.boot_section_bytes == 0 || flash.boot_section_bytes >= size)
+      throw std::runtime_error("no boot section of " + std::to_string(flash.boot_section_bytes) +
+                               " bytes in the flash");
+    boot_start_ = size - flash.boot_section_bytes;
+    const std::string section = "the " + std::to_string(flash.boot_section_bytes) +
+                                "-byte boot section (" + hex_address(boot_start_) + " to " +
+                                hex_address(size - 1) + ")";
+    load_hex(avr_, flash.boot_loader_hex, boot_start_, size, "outside " + section);
+    if (!flash.firmware_hex.empty())
+      load_hex(avr_, flash.firmware_hex, 0, boot_start_, "in " + section);
+    // BOOTRST programmed: every reset starts the boot section.
+    avr_->reset_pc = boot_start_;
   } catch (...) {
     avr_terminate(avr_);
     throw;
@@ -254,9 +306,21 @@ void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
 }
 
 void SimulatedBoard::step() {
+  if (crashed()) {
+    throw CrashedCpu("the simulated CPU has crashed at " + hex_address(pc()) + ", " +
+                     std::to_string(now_ns() / 1'000'000) + " ms after the board was made");
+  }
+  const bool in_boot_loader = boot_start_ != 0 && avr_->pc >= boot_start_;
   avr_run(avr_);
   // The watchdog's reset, inside the step, dropped the simulator's timers.
-  if (std::exchange(reset_seen_, false)) after_reset();
+  if (std::exchange(reset_seen_, false)) {
+    after_reset();
+    last_cycle_ = avr_->cycle;
+    own_resets_ns_.push_back(now_ns());
+  } else if (in_boot_loader && avr_->pc < boot_start_) {
+    hand_overs_.push_back(
+        {avr_->pc, (avr_->data[kWdtcsr] & kWatchdogOn) != 0, now_ns()});
+  }
   last_cycle_ = avr_->cycle;
   // simavr 1.6 keeps the watchdog's running period when only its prescaler changes, as the boot
   // loaders' "reset in 16 ms" does: the period is started again at the new length.
@@ -269,7 +333,7 @@ void SimulatedBoard::step() {
 bool SimulatedBoard::run_until(const std::function<bool()>& done, std::int64_t most_ns) {
   const std::int64_t end = now_ns() + most_ns;
   while (!done()) {
-    if (now_ns() >= end || crashed()) return false;
+    if (now_ns() >= end) return false;
     step();
   }
   return true;
