@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace pelimora::serial_test {
 namespace {
@@ -12,13 +16,62 @@ using Clock = std::chrono::steady_clock;
 // Simulation steps between two looks at the line when the firmware does not sleep.
 constexpr int kStepsPerLook = 2000;
 
+std::uint32_t baud_of(speed_t speed) {
+  switch (speed) {
+    case B9600: return 9'600;
+    case B19200: return 19'200;
+    case B38400: return 38'400;
+    case B57600: return 57'600;
+    case B115200: return 115'200;
+    case B230400: return 230'400;
+    default: return 0;
+  }
+}
+
+// Bytes sent back to back at `sent` baud (a start bit, eight data bits from the lowest, a stop
+// bit), as a UART at `read` baud reads them: from each falling edge, a bit at the middle of each
+// of its own bit times; a byte whose stop bit is low is taken all the same, as the boot loaders
+// do not look at framing errors.
+std::string sampled_at(const std::string& bytes, std::int64_t sent, std::int64_t read) {
+  const auto level = [&](std::int64_t bit) {
+    if (bit < 0 || bit >= static_cast<std::int64_t>(bytes.size()) * 10) return true;
+    const std::int64_t in_byte = bit % 10;
+    if (in_byte == 0) return false;
+    if (in_byte == 9) return true;
+    return ((static_cast<unsigned char>(bytes[static_cast<std::size_t>(bit / 10)]) >>
+             (in_byte - 1)) & 1) != 0;
+  };
+  // Times in units of 1 / (sent * read) seconds: a sent bit lasts `read`, a read bit `sent`.
+  const auto level_at = [&](std::int64_t time) { return level(time / read); };
+  const std::int64_t end = static_cast<std::int64_t>(bytes.size()) * 10 * read;
+  std::string heard;
+  std::int64_t time = 0;
+  while (time < end) {
+    // The next falling edge is at a boundary of the sent bits.
+    std::int64_t bit = (time + read - 1) / read;
+    while (bit * read < end && !(level(bit - 1) && !level(bit))) ++bit;
+    if (bit * read >= end) break;
+    const std::int64_t start = bit * read;
+    if (level_at(start + sent / 2)) {
+      time = start + 1;  // a glitch, not a start bit
+      continue;
+    }
+    unsigned byte = 0;
+    for (std::int64_t data = 0; data < 8; ++data)
+      byte |= (level_at(start + sent * (1 + data) + sent / 2) ? 1u : 0u) << data;
+    heard += static_cast<char>(byte);
+    time = start + sent * 9 + sent / 2;
+  }
+  return heard;
+}
+
 }  // namespace
 
-PtyBoard::PtyBoard(const std::string& elf_path) : board_(elf_path) {
+PtyBoard::PtyBoard(const std::string& elf_path) : board_(elf_path), flashed_(board_.flash()) {
   start();
 }
 
-PtyBoard::PtyBoard(const BoardFlash& flash) : board_(flash) {
+PtyBoard::PtyBoard(const BoardFlash& flash) : board_(flash), flashed_(board_.flash()) {
   start();
 }
 
@@ -34,7 +87,7 @@ void PtyBoard::start() {
     samples_.push_back({pins, Clock::now()});
     changed_.notify_all();
   });
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] { simulate(); });
 }
 
 PtyBoard::~PtyBoard() {
@@ -53,7 +106,52 @@ std::vector<PtyBoard::Sample> PtyBoard::samples() {
 bool PtyBoard::wait_for(const std::function<bool(const std::vector<Sample>&)>& done,
                         std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return done(samples_); });
+  return changed_.wait_for(lock, timeout, [&] { return !failure_.empty() || done(samples_); }) &&
+         failure_.empty();
+}
+
+bool PtyBoard::reset_at(std::vector<std::int64_t> after_ns, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  resets_asked_ns_ = std::move(after_ns);
+  return changed_.wait_for(lock, timeout,
+                           [&] {
+                             return !failure_.empty() ||
+                                    (resets_asked_ns_.empty() && resets_due_ns_.empty());
+                           }) &&
+         failure_.empty();
+}
+
+std::vector<std::int64_t> PtyBoard::hellos_ns() {
+  const std::lock_guard lock(mutex_);
+  return hellos_ns_;
+}
+
+// On the simulation's thread: the bytes on the line come on, to the boot loader.
+void PtyBoard::reset_when_due() {
+  if (board_.now_ns() < next_reset_ns_) return;
+  const std::lock_guard lock(mutex_);
+  resets_due_ns_.pop_back();
+  next_reset_ns_ = resets_due_ns_.empty() ? INT64_MAX : resets_due_ns_.back();
+  board_.reset();
+  samples_.clear();
+  said_hello_ = false;
+  changed_.notify_all();
+}
+
+std::string PtyBoard::failure() {
+  const std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void PtyBoard::simulate() {
+  try {
+    run();
+  } catch (const std::exception& error) {
+    const std::lock_guard lock(mutex_);
+    failure_ = std::string(error.what()) + "; the flash: " + flash_difference(flashed_, board_.flash());
+    changed_.notify_all();
+  }
+  pty_.hang_up();
 }
 
 std::string PtyBoard::received() {
@@ -66,7 +164,7 @@ void PtyBoard::unplug() {
     const std::lock_guard lock(mutex_);
     unplug_ = true;
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 std::chrono::nanoseconds PtyBoard::worst_lag() {
@@ -104,8 +202,14 @@ void PtyBoard::run() {
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
-      if (stop_) return;
-      if (unplug_) break;
+      if (stop_ || unplug_) return;
+      if (!resets_asked_ns_.empty()) {
+        for (const std::int64_t after : resets_asked_ns_)
+          resets_due_ns_.push_back(board_.now_ns() + after);
+        resets_asked_ns_.clear();
+        std::sort(resets_due_ns_.rbegin(), resets_due_ns_.rend());
+        next_reset_ns_ = resets_due_ns_.back();
+      }
     }
     pollfd line{pty_.master(), POLLIN, 0};
     ::poll(&line, 1, 0);
@@ -124,15 +228,17 @@ void PtyBoard::run() {
       const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
       if (n > 0) {
         const std::string bytes(buffer, static_cast<std::size_t>(n));
-        board_.send(bytes);
+        board_.send(heard(bytes, true));
         const std::lock_guard lock(mutex_);
         received_ += bytes;
       }
     }
     input_waiting_ = false;
     // The firmware's bytes go out as they come, as on a real line.
-    for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i)
+    for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i) {
+      reset_when_due();
       board_.step();
+    }
     // A CPU that never sleeps (a boot loader polling its UART) must not run ahead of real time
     // either: its timeouts are the real board's.
     if (!input_waiting_) pace(0);
@@ -141,11 +247,22 @@ void PtyBoard::run() {
       if (output.find('\n') != std::string::npos) {
         const std::lock_guard lock(mutex_);
         said_hello_ = true;
+        hellos_ns_.push_back(board_.now_ns());
       }
-      pty_.send(output);
+      pty_.send(heard(output, false));
     }
   }
-  pty_.hang_up();
+}
+
+std::string PtyBoard::heard(const std::string& bytes, bool to_board) const {
+  termios modes{};
+  ::tcgetattr(pty_.master(), &modes);
+  const std::uint32_t line = baud_of(::cfgetospeed(&modes));
+  const std::uint32_t uart = board_.uart_baud();
+  // A UART not yet set up takes nothing; one within 5 % of the sender's speed reads it right.
+  if (line == 0 || uart == 0) return "";
+  if (line * 20 < uart * 21 && uart * 20 < line * 21) return bytes;
+  return to_board ? sampled_at(bytes, line, uart) : sampled_at(bytes, uart, line);
 }
 
 }  // namespace pelimora::serial_test

@@ -23,12 +23,6 @@ struct Failure {
   std::string why;
 };
 
-std::string hex_byte(std::uint8_t byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", byte);
-  return text;
-}
-
 std::string address(std::size_t at) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%04zX", at);
@@ -190,36 +184,6 @@ std::uint32_t reset_seed(std::uint32_t fallback) {
            << trial.coverage();
   }
   return ::testing::AssertionSuccess();
-}
-
-std::string flash_difference(const Flash& before, const Flash& after) {
-  if (before.size() != after.size()) return "its size changed";
-  constexpr int kRangesShown = 4;
-  constexpr std::size_t kBytesShown = 8;
-  std::string text;
-  int ranges = 0;
-  for (std::size_t at = 0; at < before.size();) {
-    if (before[at] == after[at]) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < before.size() && before[end] != after[end]) ++end;
-    if (ranges++ < kRangesShown) {
-      std::string was, now;
-      for (std::size_t i = at; i < end && i < at + kBytesShown; ++i) {
-        was += " " + hex_byte(before[i]);
-        now += " " + hex_byte(after[i]);
-      }
-      text += (text.empty() ? "" : "; ") + address(at) + " to " + address(end - 1) + " (" +
-              std::to_string(end - at) + " bytes, was" + was + (end - at > kBytesShown ? " …" : "") +
-              ", now" + now + (end - at > kBytesShown ? " …" : "") + ")";
-    }
-    at = end;
-  }
-  if (ranges == 0) return "unchanged";
-  if (ranges > kRangesShown) text += "; and " + std::to_string(ranges - kRangesShown) + " more";
-  return text;
 }
 
 }  // namespace pelimora::serial_test

@@ -20,8 +20,6 @@
 
 namespace pelimora::serial_test {
 
-using Flash = std::vector<std::uint8_t>;
-
 struct RandomResets {
   BoardFlash flash;
   // The host's next bytes (a frame, a message); empty for a millisecond's pause.
@@ -45,8 +43,5 @@ std::uint32_t reset_seed(std::uint32_t fallback);
 
 // Runs the board through the resets; prints the seed and where the resets fell.
 ::testing::AssertionResult survives_random_resets(const RandomResets& run);
-
-// Where two flashes differ, as ranges of addresses with their first bytes.
-std::string flash_difference(const Flash& before, const Flash& after);
 
 }  // namespace pelimora::serial_test

@@ -24,6 +24,8 @@ constexpr std::uint32_t kFrequency = 16'000'000;
 // ATmega328P data-space addresses of the port registers.
 constexpr std::uint16_t kDdrB = 0x24, kPortB = 0x25, kDdrD = 0x2A, kPortD = 0x2B;
 constexpr std::uint16_t kWdtcsr = 0x60;
+constexpr std::uint16_t kUcsr0a = 0xC0, kUbrr0l = 0xC4, kUbrr0h = 0xC5;
+constexpr std::uint8_t kDoubleSpeed = 1u << 1;  // U2X0 in UCSR0A
 constexpr std::uint8_t kWatchdogPrescaler = 0x27;  // WDP3 (bit 5), WDP2..WDP0
 constexpr std::uint8_t kWatchdogOn = 0x48;         // WDIE, WDE
 constexpr std::uint8_t kOnBoardLedBit = 1u << 5;   // PB5, Arduino pin D13
@@ -96,6 +98,12 @@ std::string hex_address(std::uint32_t address) {
   return text;
 }
 
+std::string hex_byte(std::uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  return text;
+}
+
 // The bytes of `records` at addresses that `outside` holds, as "N bytes ..., from A to B"; empty
 // when there are none.
 std::string stray_bytes(const std::vector<HexRecord>& records,
@@ -140,8 +148,18 @@ SimulatedBoard::SimulatedBoard(std::uint32_t baud) {
   if (avr_ == nullptr) throw std::runtime_error("simavr has no atmega328p");
   avr_init(avr_);
   avr_->frequency = kFrequency;
+  set_host_baud(baud);
+}
+
+void SimulatedBoard::set_host_baud(std::uint32_t baud) {
   // Ten bits a byte: start, eight data bits, stop.
   byte_cycles_ = 10ull * kFrequency / baud;
+}
+
+std::uint32_t SimulatedBoard::uart_baud() const {
+  if (avr_->data[kUbrr0l] == 0 && avr_->data[kUbrr0h] == 0) return 0;
+  const std::uint32_t divisor = ((avr_->data[kUbrr0h] & 0x0Fu) << 8 | avr_->data[kUbrr0l]) + 1;
+  return kFrequency / (((avr_->data[kUcsr0a] & kDoubleSpeed) != 0 ? 8 : 16) * divisor);
 }
 
 SimulatedBoard::SimulatedBoard(const std::string& elf_path) : SimulatedBoard(kFirmwareBaud) {
@@ -371,7 +389,7 @@ bool SimulatedBoard::crashed() const {
   return avr_->state == cpu_Crashed || avr_->state == cpu_Done;
 }
 
-std::vector<std::uint8_t> SimulatedBoard::flash() const {
+Flash SimulatedBoard::flash() const {
   return std::vector<std::uint8_t>(avr_->flash, avr_->flash + avr_->flashend + 1);
 }
 
@@ -389,6 +407,36 @@ std::uint32_t SimulatedBoard::reset_address() const {
 
 std::uint32_t SimulatedBoard::pc() const {
   return avr_->pc;
+}
+
+std::string flash_difference(const Flash& before, const Flash& after) {
+  if (before.size() != after.size()) return "its size changed";
+  constexpr int kRangesShown = 4;
+  constexpr std::size_t kBytesShown = 8;
+  std::string text;
+  int ranges = 0;
+  for (std::size_t at = 0; at < before.size();) {
+    if (before[at] == after[at]) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < before.size() && before[end] != after[end]) ++end;
+    if (ranges++ < kRangesShown) {
+      std::string was, now;
+      for (std::size_t i = at; i < end && i < at + kBytesShown; ++i) {
+        was += " " + hex_byte(before[i]);
+        now += " " + hex_byte(after[i]);
+      }
+      text += (text.empty() ? "" : "; ") + hex_address(static_cast<std::uint32_t>(at)) + " to " + hex_address(static_cast<std::uint32_t>(end - 1)) + " (" +
+              std::to_string(end - at) + " bytes, was" + was + (end - at > kBytesShown ? " …" : "") +
+              ", now" + now + (end - at > kBytesShown ? " …" : "") + ")";
+    }
+    at = end;
+  }
+  if (ranges == 0) return "unchanged";
+  if (ranges > kRangesShown) text += "; and " + std::to_string(ranges - kRangesShown) + " more";
+  return text;
 }
 
 }  // namespace pelimora::serial_test

@@ -22,6 +22,10 @@ namespace pelimora::serial_test {
 
 inline constexpr std::uint32_t kFirmwareBaud = 115'200;
 
+using Flash = std::vector<std::uint8_t>;
+// Where two flashes differ, as ranges of addresses with their first bytes ("unchanged" if not).
+std::string flash_difference(const Flash& before, const Flash& after);
+
 // The flash of a board as it leaves the shop, then the flasher.
 struct BoardFlash {
   std::string boot_loader_hex;  // an Intel HEX file; the board starts at its lowest address
@@ -67,6 +71,10 @@ class SimulatedBoard {
   void clear_line();
   // Bytes that the host sends; they reach the UART one byte time apart.
   void send(const std::string& bytes);
+  // The host's speed from now on, which sets the byte time of what it sends.
+  void set_host_baud(std::uint32_t baud);
+  // The speed that the UART is set to now (by the boot loader or the firmware); 0 before it is.
+  std::uint32_t uart_baud() const;
   // How many bytes wait on the line.
   std::size_t queued() const { return line_.size(); }
   // Runs one step of the simulation (an instruction, or a sleep until the next event). Throws
@@ -111,7 +119,7 @@ class SimulatedBoard {
   const std::vector<std::int64_t>& own_resets_ns() const { return own_resets_ns_; }
 
   // The whole flash (32 KiB), as a programmer would read it back.
-  std::vector<std::uint8_t> flash() const;
+  Flash flash() const;
   // The EEPROM (1 KiB); it keeps its bytes across resets, as the real one does.
   std::vector<std::uint8_t> eeprom() const;
   // Where each reset starts: the boot section's first address, or 0 without a boot loader.
