@@ -38,8 +38,8 @@ bool said_hello(const std::string& sent) {
 void expect_a_clean_start(SimulatedBoard& board) {
   std::string output;
   const std::size_t hand_overs = board.hand_overs().size();
-  ASSERT_TRUE(board.run_until([&] { return said_hello(output += board.take_output()); },
-                              3000 * kMs))
+  ASSERT_TRUE(
+      board.run_until([&] { return said_hello(output += board.take_output()); }, 3000 * kMs))
       << output;
   ASSERT_GT(board.hand_overs().size(), hand_overs);
   const HandOver& hand_over = board.hand_overs().back();
@@ -137,8 +137,7 @@ TEST(FirmwareStart, SwitchesOffAWatchdogThatTheBootLoaderLeftOn) {
                                     });
   SimulatedBoard board(BoardFlash{boot_loader.path(), PELIMORA_LED_FIRMWARE_HEX});
   std::string output;
-  ASSERT_TRUE(board.run_until([&] { return said_hello(output += board.take_output()); },
-                              100 * kMs))
+  ASSERT_TRUE(board.run_until([&] { return said_hello(output += board.take_output()); }, 100 * kMs))
       << output;
   ASSERT_EQ(board.hand_overs().size(), 1u);
   EXPECT_TRUE(board.hand_overs()[0].watchdog_on);
@@ -175,10 +174,18 @@ TEST_P(RefusedImage, IsNotLoadedAndTheErrorSaysWhichBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Images, RefusedImage,
     ::testing::Values(
-        Refused{"DebiansPrebuiltOptiboot", kPrebuiltOptiboot, 512, {}, 0,
+        Refused{"DebiansPrebuiltOptiboot",
+                kPrebuiltOptiboot,
+                512,
+                {},
+                0,
                 "optiboot_atmega328.hex: 20 bytes past the end of the 32 KiB flash, from 0x8000 "
                 "to 0x8013"},
-        Refused{"ABootLoaderLargerThanItsSection", kAtmegaBoot.hex, 512, {}, 0,
+        Refused{"ABootLoaderLargerThanItsSection",
+                kAtmegaBoot.hex,
+                512,
+                {},
+                0,
                 "ATmegaBOOT_168_atmega328.hex: 1480 bytes outside the 512-byte boot section "
                 "(0x7E00 to 0x7FFF), from 0x7800 to 0x7DC7"},
         Refused{"AFirmwareOverTheBootLoader", kOptiboot.hex, 512,

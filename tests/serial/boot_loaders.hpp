@@ -4,6 +4,7 @@
 // from Debian's arduino-core-avr (PELIMORA_OPTIBOOT_HEX and PELIMORA_BOOT_LOADERS, from CMake).
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "simulated_board.hpp"
@@ -26,6 +27,11 @@ inline constexpr BootLoader kBootLoaders[] = {kOptiboot, kAtmegaBoot};
 // Debian's prebuilt optiboot: 20 of its bytes lie past the end of the flash.
 inline constexpr const char* kPrebuiltOptiboot =
     PELIMORA_BOOT_LOADERS "/optiboot/optiboot_atmega328.hex";
+
+// For the tests' names and messages.
+inline void PrintTo(const BootLoader& boot_loader, std::ostream* out) {
+  *out << boot_loader.name;
+}
 
 // The flash of a board with this boot loader and the firmware (empty: erased).
 inline BoardFlash flash_of(const BootLoader& boot_loader, const std::string& firmware_hex) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "boot_loaders.hpp"
@@ -26,6 +27,11 @@ struct Case {
   const char* firmware_hex;  // empty: an erased board
   const char* options;
 };
+
+void PrintTo(const Case& test, std::ostream* out) {
+  *out << test.boot_loader.name
+       << (*test.firmware_hex == '\0' ? ", erased" : ", with the firmware");
+}
 
 // Erased boards, and ones that have the firmware already (flashed again).
 class FlashLedsEndToEnd : public ::testing::TestWithParam<Case> {};
@@ -56,18 +62,17 @@ TEST_P(FlashLedsEndToEnd, ABoardGetsTheFirmwareAndSaysItIsReady) {
   EXPECT_FALSE(simulated.hand_overs().back().watchdog_on);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, FlashLedsEndToEnd,
-                         // A pty carries no DTR pulse, which resets a real board before the
-                         // second speed: the board with the firmware is flashed at its speed.
-                         ::testing::Values(Case{kOptiboot, "", ""},
-                                           Case{kOptiboot, PELIMORA_LED_FIRMWARE_HEX, ""},
-                                           Case{kAtmegaBoot, "", ""},
-                                           Case{kAtmegaBoot, PELIMORA_LED_FIRMWARE_HEX,
-                                                " --baud 57600"}),
-                         [](const auto& test) {
-                           return std::string(test.param.boot_loader.name) +
-                                  (*test.param.firmware_hex == '\0' ? "Erased" : "WithTheFirmware");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Boards, FlashLedsEndToEnd,
+    // A pty carries no DTR pulse, which resets a real board before the
+    // second speed: the board with the firmware is flashed at its speed.
+    ::testing::Values(Case{kOptiboot, "", ""}, Case{kOptiboot, PELIMORA_LED_FIRMWARE_HEX, ""},
+                      Case{kAtmegaBoot, "", ""},
+                      Case{kAtmegaBoot, PELIMORA_LED_FIRMWARE_HEX, " --baud 57600"}),
+    [](const auto& test) {
+      return std::string(test.param.boot_loader.name) +
+             (*test.param.firmware_hex == '\0' ? "Erased" : "WithTheFirmware");
+    });
 
 }  // namespace
 }  // namespace pelimora::serial_test

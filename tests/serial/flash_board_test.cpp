@@ -10,12 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "boot_loaders.hpp"
+#include "hex_file.hpp"
 #include "platform/flash/intel_hex.hpp"
 #include "platform/flash/led_firmware.hpp"
 #include "platform/flash/stk500_flasher.hpp"
 #include "platform/shared/led_module_protocol.hpp"
-#include "boot_loaders.hpp"
-#include "hex_file.hpp"
 #include "simulated_board.hpp"
 
 namespace pelimora::serial_test {

@@ -17,15 +17,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStepsPerLook = 2000;
 
 std::uint32_t baud_of(speed_t speed) {
-  switch (speed) {
-    case B9600: return 9'600;
-    case B19200: return 19'200;
-    case B38400: return 38'400;
-    case B57600: return 57'600;
-    case B115200: return 115'200;
-    case B230400: return 230'400;
-    default: return 0;
+  constexpr std::pair<speed_t, std::uint32_t> kSpeeds[] = {
+      {B9600, 9'600},   {B19200, 19'200},   {B38400, 38'400},
+      {B57600, 57'600}, {B115200, 115'200}, {B230400, 230'400},
+  };
+  for (const auto& [code, baud] : kSpeeds) {
+    if (code == speed) return baud;
   }
+  return 0;
 }
 
 // Bytes sent back to back at `sent` baud (a start bit, eight data bits from the lowest, a stop
@@ -39,7 +38,8 @@ std::string sampled_at(const std::string& bytes, std::int64_t sent, std::int64_t
     if (in_byte == 0) return false;
     if (in_byte == 9) return true;
     return ((static_cast<unsigned char>(bytes[static_cast<std::size_t>(bit / 10)]) >>
-             (in_byte - 1)) & 1) != 0;
+             (in_byte - 1)) &
+            1) != 0;
   };
   // Times in units of 1 / (sent * read) seconds: a sent bit lasts `read`, a read bit `sent`.
   const auto level_at = [&](std::int64_t time) { return level(time / read); };
@@ -113,12 +113,9 @@ bool PtyBoard::wait_for(const std::function<bool(const std::vector<Sample>&)>& d
 bool PtyBoard::reset_at(std::vector<std::int64_t> after_ns, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   resets_asked_ns_ = std::move(after_ns);
-  return changed_.wait_for(lock, timeout,
-                           [&] {
-                             return !failure_.empty() ||
-                                    (resets_asked_ns_.empty() && resets_due_ns_.empty());
-                           }) &&
-         failure_.empty();
+  return changed_.wait_for(lock, timeout, [&] {
+    return !failure_.empty() || (resets_asked_ns_.empty() && resets_due_ns_.empty());
+  }) && failure_.empty();
 }
 
 std::vector<std::int64_t> PtyBoard::hellos_ns() {
@@ -148,7 +145,8 @@ void PtyBoard::simulate() {
     run();
   } catch (const std::exception& error) {
     const std::lock_guard lock(mutex_);
-    failure_ = std::string(error.what()) + "; the flash: " + flash_difference(flashed_, board_.flash());
+    failure_ =
+        std::string(error.what()) + "; the flash: " + flash_difference(flashed_, board_.flash());
     changed_.notify_all();
   }
   pty_.hang_up();
@@ -213,9 +211,9 @@ void PtyBoard::run() {
     }
     pollfd line{pty_.master(), POLLIN, 0};
     ::poll(&line, 1, 0);
-    if ((line.revents & POLLHUP) != 0) {
+    const bool hung_up = (line.revents & POLLHUP) != 0;
+    if (hung_up && held) {
       // A pty reports its hang-up at once, however long poll is asked to wait: look again soon.
-      held = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -223,15 +221,24 @@ void PtyBoard::run() {
       held = false;
       start_after_reset();
     }
-    if ((line.revents & POLLIN) != 0) {
+    // All that is there once the program has closed the port.
+    for (bool more = (line.revents & POLLIN) != 0; more; more = hung_up) {
       char buffer[256];
       const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
-      if (n > 0) {
-        const std::string bytes(buffer, static_cast<std::size_t>(n));
-        board_.send(heard(bytes, true));
-        const std::lock_guard lock(mutex_);
-        received_ += bytes;
-      }
+      if (n <= 0) break;
+      const std::string bytes(buffer, static_cast<std::size_t>(n));
+      board_.send(heard(bytes, true));
+      const std::lock_guard lock(mutex_);
+      received_ += bytes;
+    }
+    if (hung_up) {
+      // What the program wrote before it closed the port still crosses the line, and the board
+      // obeys it (a USB serial chip sends what it holds); then the board waits for an opening.
+      while (board_.queued() > 0) board_.step();
+      board_.run_for(2'000'000);
+      board_.take_output();
+      held = true;
+      continue;
     }
     input_waiting_ = false;
     // The firmware's bytes go out as they come, as on a real line.

@@ -87,9 +87,9 @@ class Trial {
     for (; hand_overs_seen_ < hand_overs.size(); ++hand_overs_seen_) {
       const HandOver& hand_over = hand_overs[hand_overs_seen_];
       if (hand_over.address != 0 || hand_over.watchdog_on) {
-        fail("the boot loader handed over at " + address(hand_over.address) + " with the watchdog " +
-             (hand_over.watchdog_on ? "on" : "off") + " (the application starts at 0x0000, the " +
-             "watchdog off)");
+        fail("the boot loader handed over at " + address(hand_over.address) +
+             " with the watchdog " + (hand_over.watchdog_on ? "on" : "off") +
+             " (the application starts at 0x0000, the " + "watchdog off)");
       }
       sent_.clear();
       hello_at_ns_.reset();
@@ -180,8 +180,8 @@ std::uint32_t reset_seed(std::uint32_t fallback) {
   std::printf("random resets, seed %u: %s\n", run.seed, trial.coverage().c_str());
   if (!trial.covered()) {
     return ::testing::AssertionFailure()
-           << "seed " << run.seed << ": the resets missed a part of the stream: "
-           << trial.coverage();
+           << "seed " << run.seed
+           << ": the resets missed a part of the stream: " << trial.coverage();
   }
   return ::testing::AssertionSuccess();
 }

@@ -10,8 +10,8 @@
 #include <sim_time.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -25,7 +25,7 @@ constexpr std::uint32_t kFrequency = 16'000'000;
 constexpr std::uint16_t kDdrB = 0x24, kPortB = 0x25, kDdrD = 0x2A, kPortD = 0x2B;
 constexpr std::uint16_t kWdtcsr = 0x60;
 constexpr std::uint16_t kUcsr0a = 0xC0, kUbrr0l = 0xC4, kUbrr0h = 0xC5;
-constexpr std::uint8_t kDoubleSpeed = 1u << 1;  // U2X0 in UCSR0A
+constexpr std::uint8_t kDoubleSpeed = 1u << 1;     // U2X0 in UCSR0A
 constexpr std::uint8_t kWatchdogPrescaler = 0x27;  // WDP3 (bit 5), WDP2..WDP0
 constexpr std::uint8_t kWatchdogOn = 0x48;         // WDIE, WDE
 constexpr std::uint8_t kOnBoardLedBit = 1u << 5;   // PB5, Arduino pin D13
@@ -336,8 +336,7 @@ void SimulatedBoard::step() {
     last_cycle_ = avr_->cycle;
     own_resets_ns_.push_back(now_ns());
   } else if (in_boot_loader && avr_->pc < boot_start_) {
-    hand_overs_.push_back(
-        {avr_->pc, (avr_->data[kWdtcsr] & kWatchdogOn) != 0, now_ns()});
+    hand_overs_.push_back({avr_->pc, (avr_->data[kWdtcsr] & kWatchdogOn) != 0, now_ns()});
   }
   last_cycle_ = avr_->cycle;
   // simavr 1.6 keeps the watchdog's running period when only its prescaler changes, as the boot
@@ -428,9 +427,10 @@ std::string flash_difference(const Flash& before, const Flash& after) {
         was += " " + hex_byte(before[i]);
         now += " " + hex_byte(after[i]);
       }
-      text += (text.empty() ? "" : "; ") + hex_address(static_cast<std::uint32_t>(at)) + " to " + hex_address(static_cast<std::uint32_t>(end - 1)) + " (" +
-              std::to_string(end - at) + " bytes, was" + was + (end - at > kBytesShown ? " …" : "") +
-              ", now" + now + (end - at > kBytesShown ? " …" : "") + ")";
+      text += (text.empty() ? "" : "; ") + hex_address(static_cast<std::uint32_t>(at)) + " to " +
+              hex_address(static_cast<std::uint32_t>(end - 1)) + " (" + std::to_string(end - at) +
+              " bytes, was" + was + (end - at > kBytesShown ? " …" : "") + ", now" + now +
+              (end - at > kBytesShown ? " …" : "") + ")";
     }
     at = end;
   }
