@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shared/session_record.hpp"
+#include "platform/sessions/session_record.hpp"
 
 namespace {
 
-using namespace pelimora::shared;
+using namespace pelimora::sessions;
 
 void require(bool condition) {
   if (!condition) std::abort();

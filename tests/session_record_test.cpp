@@ -1,12 +1,12 @@
 // The recording's lines, and the files the reader refuses, each with its line and its reason.
 
-#include "platform/shared/session_record.hpp"
+#include "platform/sessions/session_record.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace pelimora::shared {
+namespace pelimora::sessions {
 namespace {
 
 const std::string kHeader =
@@ -101,4 +101,4 @@ TEST(SessionRecord, RefusesWhatIsNotAWholeRecordingWithTheLineAndTheReason) {
 }
 
 }  // namespace
-}  // namespace pelimora::shared
+}  // namespace pelimora::sessions

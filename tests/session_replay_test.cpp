@@ -1,7 +1,7 @@
 // A run on the virtual clock and its replay from the recording: every screen the program shows
 // and every LED byte it writes, each at its tick, are the same.
 
-#include "platform/shared/session_replay.hpp"
+#include "platform/sessions/session_replay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "app/run_program.hpp"
 #include "console/key_codes.hpp"
 #include "platform/scripted/scripted_platform.hpp"
-#include "platform/shared/live_session.hpp"
+#include "platform/sessions/live_session.hpp"
 
 namespace pelimora {
 namespace {
 
-using shared::LiveSession;
-using shared::SessionReplay;
+using sessions::LiveSession;
+using sessions::SessionReplay;
 
 constexpr std::int64_t kMs = 1'000'000;
 
@@ -104,18 +104,18 @@ LiveRun record(scripted::ScriptedPlatform& learner) {
   live.record_header({"test", "2026-12-31T10:41:07", "scripted", "80x25", "board", {}});
   Tap tap(live, run.trace);
   run_program(tap);
-  live.record_end(shared::SessionEnd::Program);
+  live.record_end(sessions::SessionEnd::Program);
   return run;
 }
 
 Trace replay(const std::string& recording, std::optional<double> speed,
              scripted::ScriptedPlatform& viewer) {
   Trace trace;
-  SessionReplay session(viewer, shared::parse_recording(recording), speed);
+  SessionReplay session(viewer, sessions::parse_recording(recording), speed);
   Tap tap(session, trace);
   try {
     run_program(tap);
-  } catch (const shared::ReplayFinished&) {
+  } catch (const sessions::ReplayFinished&) {
   }
   return trace;
 }

@@ -11,16 +11,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/flash/intel_hex.hpp"
-#include "platform/flash/led_firmware.hpp"
-#include "platform/flash/stk500_flasher.hpp"
+#include "platform/boards/intel_hex.hpp"
+#include "platform/boards/led_firmware.hpp"
+#include "platform/boards/stk500_flasher.hpp"
 #include "platform/leds/board_flashing.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace {
 
 namespace leds = pelimora::leds;
-namespace flash = pelimora::flash;
+namespace boards = pelimora::boards;
 
 constexpr std::string_view kName = "pelimora-flash-leds";
 constexpr int kMostSeconds = 300;
@@ -109,7 +110,7 @@ Command parse(int argc, char** argv) {
 
 // The firmware's Intel HEX text, from the file named or built in.
 std::string firmware_text(const std::optional<std::string>& hex_file) {
-  if (!hex_file) return std::string(flash::led_firmware_hex());
+  if (!hex_file) return std::string(boards::led_firmware_hex());
   std::ifstream file(*hex_file, std::ios::binary);
   std::ostringstream text;
   if (file) text << file.rdbuf();
@@ -122,6 +123,7 @@ std::string firmware_text(const std::optional<std::string>& hex_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   Command command;
   try {
     command = parse(argc, argv);
@@ -138,11 +140,11 @@ int main(int argc, char** argv) {
   try {
     const std::string text = firmware_text(command.hex_file);
     try {
-      command.request.image = flash::read_intel_hex(text, flash::kApplicationFlashBytes);
-    } catch (const flash::HexError& error) {
+      command.request.image = boards::read_intel_hex(text, boards::kApplicationFlashBytes);
+    } catch (const boards::HexError& error) {
       throw leds::SetupError(source + " is not a firmware in Intel HEX: " + error.what());
     }
-    const leds::LedModuleHello hello = leds::flash_board(command.request, std::cout);
+    const boards::LedModuleHello hello = leds::flash_board(command.request, std::cout);
     std::cout << "LED module ready: firmware " << hello.firmware << ", protocol " << hello.protocol
               << std::endl;
     return 0;

@@ -21,6 +21,7 @@
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace {
 
@@ -83,6 +84,7 @@ int exec_window(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   linux_platform::Options options;
   if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   if (options.window) return exec_window(argv);
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
     return linux_platform::kSetupError;
   }
 
-  std::optional<pelimora::shared::Recording> replay;
+  std::optional<pelimora::sessions::Recording> replay;
   if (const auto status = linux_platform::read_replay(options, replay)) return *status;
 
   std::unique_ptr<linux_platform::LinuxHost> platform;

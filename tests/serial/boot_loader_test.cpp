@@ -12,7 +12,7 @@
 
 #include "boot_loaders.hpp"
 #include "hex_file.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "random_resets.hpp"
 #include "simulated_board.hpp"
 
@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 constexpr std::int64_t kMs = 1'000'000;
 
 std::string frame_of(std::uint8_t value) {
-  const leds::LedModuleFrame frame = leds::led_write_frame(value);
+  const boards::LedModuleFrame frame = boards::led_write_frame(value);
   return std::string(frame.begin(), frame.end());
 }
 

@@ -16,7 +16,7 @@
 #include "../platform/tmux_terminal.hpp"
 #include "boot_loaders.hpp"
 #include "held_run.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "pty_board.hpp"
 
 namespace pelimora::serial_test {
@@ -204,7 +204,7 @@ TEST(SerialEndToEnd, EveryByteSentIsBelow0x20AndNothingButProbesGoesBeforeTheHel
   expect_all_below_0x20(sent);
   // Before the hello that opening's reset gives, only the probe that a board without that reset
   // would answer.
-  const auto probe = leds::probe_frame();
+  const auto probe = boards::probe_frame();
   EXPECT_EQ(sent.substr(0, 4), std::string(probe.begin(), probe.end()));
   EXPECT_EQ(sent[4], '\x10') << "then LED writes";
 }

@@ -12,10 +12,10 @@
 
 #include "boot_loaders.hpp"
 #include "hex_file.hpp"
-#include "platform/flash/intel_hex.hpp"
-#include "platform/flash/led_firmware.hpp"
-#include "platform/flash/stk500_flasher.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/intel_hex.hpp"
+#include "platform/boards/led_firmware.hpp"
+#include "platform/boards/led_module_protocol.hpp"
+#include "platform/boards/stk500_flasher.hpp"
 #include "simulated_board.hpp"
 
 namespace pelimora::serial_test {
@@ -40,7 +40,7 @@ struct BoardSink : ByteSink {
 };
 
 // Runs the flasher on the board's time until it finishes.
-void run(flash::Stk500Flasher& flasher, SimulatedBoard& board) {
+void run(boards::Stk500Flasher& flasher, SimulatedBoard& board) {
   const std::int64_t give_up = board.now_ns() + 20'000 * kMs;
   while (!flasher.finished() && board.now_ns() < give_up) {
     const std::optional<std::int64_t> deadline = flasher.next_deadline_ns();
@@ -57,10 +57,10 @@ void run(flash::Stk500Flasher& flasher, SimulatedBoard& board) {
 }
 
 // An older firmware of another length: every byte of the new one differs, and a page more.
-std::vector<std::uint8_t> older_firmware(const flash::FlashImage& image) {
+std::vector<std::uint8_t> older_firmware(const boards::FlashImage& image) {
   std::vector<std::uint8_t> bytes = image.bytes;
   for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(~byte);
-  bytes.resize(bytes.size() + flash::kAtmega328pPageBytes, 0xA5);
+  bytes.resize(bytes.size() + boards::kAtmega328pPageBytes, 0xA5);
   return bytes;
 }
 
@@ -74,8 +74,8 @@ class FlashBehindBootLoader : public ::testing::TestWithParam<Case> {};
 TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   const Case& test = GetParam();
   if (!std::ifstream(test.boot_loader.hex)) GTEST_SKIP() << missing(test.boot_loader);
-  const flash::FlashImage image =
-      flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes);
+  const boards::FlashImage image =
+      boards::read_intel_hex(boards::led_firmware_hex(), boards::kApplicationFlashBytes);
   const HexFile older(0, older_firmware(image));
   SimulatedBoard board(flash_of(test.boot_loader, test.older_firmware ? older.path() : ""));
   const std::vector<std::uint8_t> before = board.flash();
@@ -85,9 +85,9 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   board.run_for(50 * kMs);
 
   BoardSink sink(board);
-  flash::Stk500Flasher flasher(sink, image, board.now_ns());
+  boards::Stk500Flasher flasher(sink, image, board.now_ns());
   run(flasher, board);
-  ASSERT_EQ(flasher.stage(), flash::FlashStage::Done) << static_cast<int>(flasher.failure());
+  ASSERT_EQ(flasher.stage(), boards::FlashStage::Done) << static_cast<int>(flasher.failure());
 
   const std::vector<std::uint8_t> after = board.flash();
   const auto written = static_cast<std::ptrdiff_t>(image.bytes.size());
@@ -100,8 +100,8 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(page_end), after.end(),
                          before.begin() + static_cast<std::ptrdiff_t>(page_end)));
 
-  leds::LedModuleReplyReader reader;
-  std::optional<leds::LedModuleHello> hello;
+  boards::LedModuleReplyReader reader;
+  std::optional<boards::LedModuleHello> hello;
   ASSERT_TRUE(board.run_until(
       [&] {
         const std::string came = board.take_output();
@@ -111,7 +111,7 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
         return hello.has_value();
       },
       5000 * kMs));
-  EXPECT_EQ(hello->protocol, leds::kLedModuleProtocol);
+  EXPECT_EQ(hello->protocol, boards::kLedModuleProtocol);
   ASSERT_FALSE(board.hand_overs().empty());
   EXPECT_EQ(board.hand_overs().back().address, 0u);
   EXPECT_FALSE(board.hand_overs().back().watchdog_on);
@@ -119,8 +119,8 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
 
 TEST(BuiltInFirmware, IsTheFirmwaresHexFile) {
   EXPECT_EQ(
-      flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes).bytes,
-      flash::read_intel_hex(read_file(PELIMORA_LED_FIRMWARE_HEX), flash::kApplicationFlashBytes)
+      boards::read_intel_hex(boards::led_firmware_hex(), boards::kApplicationFlashBytes).bytes,
+      boards::read_intel_hex(read_file(PELIMORA_LED_FIRMWARE_HEX), boards::kApplicationFlashBytes)
           .bytes);
 }
 

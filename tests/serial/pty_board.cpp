@@ -197,6 +197,7 @@ void PtyBoard::pace(std::int64_t skipped_ns) {
 
 void PtyBoard::run() {
   bool held = true;  // nobody has the port open: the board waits for the reset of an opening
+  std::string unsent;
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
@@ -237,6 +238,7 @@ void PtyBoard::run() {
       while (board_.queued() > 0) board_.step();
       board_.run_for(2'000'000);
       board_.take_output();
+      unsent.clear();  // lost with the line, as a real board's are
       held = true;
       continue;
     }
@@ -250,14 +252,15 @@ void PtyBoard::run() {
     // either: its timeouts are the real board's.
     if (!input_waiting_) pace(0);
     const std::string output = board_.take_output();
-    if (!output.empty()) {
-      if (output.find('\n') != std::string::npos) {
-        const std::lock_guard lock(mutex_);
-        said_hello_ = true;
-        hellos_ns_.push_back(board_.now_ns());
-      }
-      pty_.send(heard(output, false));
+    if (output.find('\n') != std::string::npos) {
+      const std::lock_guard lock(mutex_);
+      said_hello_ = true;
+      hellos_ns_.push_back(board_.now_ns());
     }
+    // What the program does not read yet waits here, so that the board never blocks on it and
+    // always sees its stop.
+    if (!output.empty()) unsent += heard(output, false);
+    if (!unsent.empty()) pty_.send_some(unsent);
   }
 }
 

@@ -15,10 +15,10 @@
 
 #include "console/cp437.hpp"
 #include "console/platform.hpp"
+#include "platform/front_end/utf8.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/picture.hpp"
 #include "platform/pixels/placement.hpp"
-#include "platform/shared/utf8.hpp"
 
 namespace pelimora::e2e {
 
@@ -78,7 +78,7 @@ struct ReadScreen {
   std::string row_text(int row) const {
     std::string text;
     for (const ReadCell& c : cells[static_cast<std::size_t>(row - 1)]) {
-      shared::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
+      front_end::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -129,7 +129,7 @@ class ScreenReader {
         read_cell(sample, picture_.board_x() + column * picture_.cell_width(), row * font_.height(),
                   0, 0, scratch);
         const ReadCell& c = scratch.cells[0][0];
-        shared::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
+        front_end::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();
       screen.panel_rows.push_back(text);

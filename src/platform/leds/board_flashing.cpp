@@ -13,20 +13,20 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/flash/stk500_flasher.hpp"
+#include "platform/boards/led_module_protocol.hpp"
+#include "platform/boards/stk500_flasher.hpp"
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/device_holders.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/raw_line.hpp"
-#include "platform/linux/link_runner.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/posix/link_runner.hpp"
 
 namespace pelimora::leds {
 namespace {
 
-namespace lp = linux_platform;
-using flash::FlashFailure;
-using flash::FlashStage;
+namespace lp = posix;
+using boards::FlashFailure;
+using boards::FlashStage;
 
 constexpr std::int64_t kMs = 1'000'000;
 // The firmware's own speed, for its hello.
@@ -131,7 +131,7 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  void show(const flash::FlashProgress& progress) {
+  void show(const boards::FlashProgress& progress) {
     if (progress.stage != stage_) {
       end();
       stage_ = progress.stage;
@@ -162,13 +162,13 @@ class HelloListener : public LinkProtocol {
   void advance(std::int64_t) override {}
   std::optional<std::int64_t> next_deadline_ns() const override { return std::nullopt; }
 
-  std::optional<LedModuleHello> said;
+  std::optional<boards::LedModuleHello> said;
 
  private:
-  LedModuleReplyReader reader_;
+  boards::LedModuleReplyReader reader_;
 };
 
-std::string signature_text(const flash::Signature& signature) {
+std::string signature_text(const boards::Signature& signature) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
   return text;
@@ -193,8 +193,8 @@ Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
   line.reset_board();
   lp::FdByteSink sink(line.fd());
   ProgressLine progress(out);
-  flash::Stk500Flasher flasher(sink, request.image, clock.elapsed_ns(), {},
-                               [&](const flash::FlashProgress& p) { progress.show(p); });
+  boards::Stk500Flasher flasher(sink, request.image, clock.elapsed_ns(), {},
+                                [&](const boards::FlashProgress& p) { progress.show(p); });
   const lp::LinkEnd end = lp::run_link(
       line.fd(), sink, flasher, [&] { return flasher.finished(); }, clock, request.time_limit_ns);
   progress.end();
@@ -214,18 +214,18 @@ Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
     case FlashFailure::WrongBoard:
       throw SetupError(request.device + " is a board whose chip has the signature " +
                        signature_text(*flasher.signature()) + ", not an ATmega328P's (" +
-                       signature_text(flash::kAtmega328pSignature) +
+                       signature_text(boards::kAtmega328pSignature) +
                        "): the firmware is for an Arduino Uno or Nano; nothing was written");
     case FlashFailure::VerifyMismatch:
       throw SetupError(request.device + ": the flash read back differs from the firmware at " +
-                       flash::hex_address(flasher.mismatch_address()) +
+                       boards::hex_address(flasher.mismatch_address()) +
                        ": flash again; if it fails at the same place, the board's flash is worn");
   }
   return Attempt::NoAnswer;
 }
 
-LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
-                           const lp::MonotonicClock& clock) {
+boards::LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
+                                   const lp::MonotonicClock& clock) {
   line.set_speed(kFirmwareBaud);
   lp::FdByteSink sink(line.fd());
   HelloListener hello;
@@ -238,12 +238,12 @@ LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
                      "pelimora --leds serial:" +
                      request.device);
   }
-  if (hello.said->protocol != kLedModuleProtocol) {
+  if (hello.said->protocol != boards::kLedModuleProtocol) {
     throw SetupError("the firmware written on " + request.device + " speaks " +
                      (hello.said->protocol < 0
                           ? std::string("a protocol that this program cannot read")
                           : "protocol " + std::to_string(hello.said->protocol)) +
-                     ", not pelimora's protocol " + std::to_string(kLedModuleProtocol) +
+                     ", not pelimora's protocol " + std::to_string(boards::kLedModuleProtocol) +
                      ": flash the firmware that came with this program");
   }
   return *hello.said;
@@ -251,7 +251,7 @@ LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
 
 }  // namespace
 
-LedModuleHello flash_board(const FlashRequest& request, std::ostream& out) {
+boards::LedModuleHello flash_board(const FlashRequest& request, std::ostream& out) {
   const lp::MonotonicClock clock;
   const std::string& path = request.device;
   FlashLine line(path);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -57,8 +58,8 @@ GpioMode parse_gpio(const std::string& text, std::string_view rest) {
 // the board has it.
 SerialMode parse_serial(std::string_view rest) {
   SerialMode mode;
-  for (const auto& [suffix, wiring] : {std::pair{",active-low", LedWiring::ActiveLow},
-                                       std::pair{",active-high", LedWiring::ActiveHigh}}) {
+  for (const auto& [suffix, wiring] : {std::pair{",active-low", boards::LedWiring::ActiveLow},
+                                       std::pair{",active-high", boards::LedWiring::ActiveHigh}}) {
     if (rest.ends_with(suffix)) {
       rest.remove_suffix(std::string_view(suffix).size());
       mode.wiring = wiring;
@@ -83,10 +84,15 @@ LedMode parse_led_mode(const std::string& text) {
   if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
   if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
   if (view.starts_with("serial:")) return parse_serial(view.substr(7));
+  if (view.starts_with("firmata:")) {
+    if (view.size() == 8)
+      throw SetupError(_("--leds firmata: no device named; the form is firmata:DEVICE"));
+    return FirmataMode{std::string(view.substr(8))};
+  }
   throw SetupError("unknown --leds mode \"" + text +
                    "\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
-                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low] or "
-                   "serial:DEVICE[,active-low|,active-high]");
+                   "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], "
+                   "serial:DEVICE[,active-low|,active-high] or firmata:DEVICE");
 }
 
 }  // namespace pelimora::leds

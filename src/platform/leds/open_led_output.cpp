@@ -60,11 +60,20 @@ std::unique_ptr<LedOutput> open_auto() {
   auto parallel =
       std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
   if (serial_devices.empty()) return parallel;
-  SerialReplug replug{.candidates = [] { return find_led_module_devices("/"); },
-                      .named_by_user = false,
-                      .wiring = std::nullopt};
+  SerialReplug replug{
+      .candidates = [] { return find_led_module_devices("/"); },
+      .board = {.kind = BoardKind::Either, .named_by_user = false, .wiring = std::nullopt}};
   return std::make_unique<SerialFallbackOutput>(std::move(parallel), std::move(serial_devices),
                                                 std::move(replug), SerialTimings{});
+}
+
+// A board on the device the user named, looked for there again once it is unplugged.
+std::unique_ptr<LedOutput> open_named_board(const std::string& device, const BoardChoice& board) {
+  SerialReplug replug{.candidates = [device] { return std::vector<std::string>{device}; },
+                      .board = board};
+  return std::make_unique<SerialOutput>(
+      open_serial_board(device, SerialTimings{}, board.wiring, board.kind), std::move(replug),
+      SerialTimings{});
 }
 
 }  // namespace
@@ -79,13 +88,14 @@ std::unique_ptr<LedOutput> open_led_output(const std::string& mode) {
         if constexpr (std::is_same_v<Mode, IoportMode>) return std::make_unique<IoportOutput>();
         if constexpr (std::is_same_v<Mode, GpioMode>) return std::make_unique<GpioOutput>(parsed);
         if constexpr (std::is_same_v<Mode, SerialMode>) {
-          SerialReplug replug{
-              .candidates = [device = parsed.device] { return std::vector<std::string>{device}; },
-              .named_by_user = true,
-              .wiring = parsed.wiring};
-          return std::make_unique<SerialOutput>(
-              open_serial_board(parsed.device, SerialTimings{}, parsed.wiring), std::move(replug),
-              SerialTimings{});
+          return open_named_board(
+              parsed.device,
+              {.kind = BoardKind::LedModule, .named_by_user = true, .wiring = parsed.wiring});
+        }
+        if constexpr (std::is_same_v<Mode, FirmataMode>) {
+          return open_named_board(
+              parsed.device,
+              {.kind = BoardKind::Firmata, .named_by_user = true, .wiring = std::nullopt});
         }
       },
       parse_led_mode(mode));

@@ -33,7 +33,7 @@ void close_device(int fd) {
 
 }  // namespace
 
-SerialPort::SerialPort(std::string path)
+SerialPort::SerialPort(std::string path, std::uint32_t baud)
     : path_(std::move(path)),
       fd_(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
   if (fd_ < 0) {
@@ -48,17 +48,30 @@ SerialPort::SerialPort(std::string path)
   if (::ioctl(fd_, TIOCEXCL) != 0)
     refuse(path_, fd_, std::string("cannot be locked: ") + std::strerror(errno));
   if (::tcgetattr(fd_, &found_modes_) != 0) refuse(path_, fd_, "is not a serial port");
-  const termios modes = raw_line_modes(found_modes_, B115200);
+  try {
+    set_baud(baud);
+  } catch (const SetupError& error) {
+    close_device(fd_);
+    throw;
+  }
+}
+
+void SerialPort::set_baud(std::uint32_t baud) {
+  const speed_t speed = baud == 57'600 ? B57600 : B115200;
+  const termios modes = raw_line_modes(found_modes_, speed);
   // Now, not after a flush: what the board sends from its reset on is kept.
   if (::tcsetattr(fd_, TCSANOW, &modes) != 0) {
-    refuse(path_, fd_, std::string("cannot be set to 115200 baud: ") + std::strerror(errno));
+    throw SetupError(path_ + " cannot be set to " + std::to_string(baud) +
+                     " baud: " + std::strerror(errno));
   }
+  baud_ = baud;
 }
 
 SerialPort::SerialPort(SerialPort&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
-      found_modes_(other.found_modes_) {}
+      found_modes_(other.found_modes_),
+      baud_(other.baud_) {}
 
 SerialPort::~SerialPort() {
   if (fd_ < 0) return;

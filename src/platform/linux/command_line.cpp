@@ -24,8 +24,8 @@
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
-#include "platform/shared/live_session.hpp"
-#include "platform/shared/session_replay.hpp"
+#include "platform/sessions/live_session.hpp"
+#include "platform/sessions/session_replay.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -54,8 +54,9 @@ constexpr const char* kUsage =
     "                      auto (default)   the parallel port at the address "
     "typed at start\n"
     "                                       if it is usable, else an Arduino Uno\n"
-    "                                       with pelimora's firmware (only Unos'\n"
-    "                                       own USB IDs are opened), else the board\n"
+    "                                       with pelimora's firmware or with\n"
+    "                                       StandardFirmata (only Unos' own USB IDs\n"
+    "                                       are opened), else the board\n"
     "                      board            the on-screen board alone\n"
     "                      ppdev[:DEVICE]   a parallel port through ppdev "
     "(/dev/parport0)\n"
@@ -68,6 +69,8 @@ constexpr const char* kUsage =
     "                                       a Nano or a copy (CH340, FTDI, CP210x) is\n"
     "                                       named so: ls -l /dev/serial/by-id/ shows it;\n"
     "                                       the wiring given is kept by the board\n"
+    "                      firmata:DEVICE   an Arduino Uno or Nano with StandardFirmata,\n"
+    "                                       LED k on pin D(2+k); nothing is flashed\n"
     "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
     "                    \"<seconds since start, 6 decimals> <byte 0 to "
     "255>\"\n"
@@ -148,8 +151,8 @@ std::optional<std::optional<double>> replay_speed(const char* text) {
   if (std::string_view(text) == "max") return std::optional<double>{};
   char* end = nullptr;
   const double speed = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(speed >= shared::kSlowestReplay) ||
-      !(speed <= shared::kFastestPacedReplay)) {
+  if (end == text || *end != '\0' || !(speed >= sessions::kSlowestReplay) ||
+      !(speed <= sessions::kFastestPacedReplay)) {
     return std::nullopt;
   }
   return std::optional<double>{speed};
@@ -355,12 +358,12 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
   }
 }
 
-std::optional<int> read_replay(const Options& options, std::optional<shared::Recording>& replay) {
+std::optional<int> read_replay(const Options& options, std::optional<sessions::Recording>& replay) {
   if (!options.replay) return std::nullopt;
   const std::string& path = *options.replay;
   try {
-    replay = shared::parse_recording(read_recording_file(path));
-  } catch (const shared::RecordingFault& fault) {
+    replay = sessions::parse_recording(read_recording_file(path));
+  } catch (const sessions::RecordingFault& fault) {
     std::fprintf(stderr, "pelimora: %s:%zu: %s\n", path.c_str(), fault.line(), fault.what());
     return kUsageError;
   } catch (const std::runtime_error& error) {
@@ -396,14 +399,14 @@ HostSetup open_host_setup(const Options& options) {
 }
 
 RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEndInfo& front_end,
-                      std::optional<shared::Recording> replay) {
+                      std::optional<sessions::Recording> replay) {
   // The signal that ended the run, or 0.
   const auto run_on = [&](Platform& session) {
     platform.time_logs_by(&session);
     int signal_number = 0;
     try {
       run_program(session);
-    } catch (const shared::ReplayFinished&) {
+    } catch (const sessions::ReplayFinished&) {
       // The viewer's Escape, or the recording's end.
     } catch (const TerminationRequested& request) {
       signal_number = request.signal_number;
@@ -414,7 +417,7 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
   };
   RunEnd end;
   if (replay) {
-    shared::SessionReplay session(platform, std::move(*replay), options.replay_speed);
+    sessions::SessionReplay session(platform, std::move(*replay), options.replay_speed);
     end.terminated_by = run_on(session);
     end.replayed = true;
     if (end.terminated_by == 0 && !front_end.leaves_last_screen) {
@@ -425,12 +428,13 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
       }
     }
   } else {
-    shared::LiveSession session(platform, [&](const std::string& line) { platform.record(line); });
+    sessions::LiveSession session(platform,
+                                  [&](const std::string& line) { platform.record(line); });
     session.record_header(
         {PELIMORA_VERSION, local_date(), front_end.name, front_end.size, options.leds, {}});
     end.terminated_by = run_on(session);
-    session.record_end(end.terminated_by != 0 ? shared::SessionEnd::Stopped
-                                              : shared::SessionEnd::Program);
+    session.record_end(end.terminated_by != 0 ? sessions::SessionEnd::Stopped
+                                              : sessions::SessionEnd::Program);
   }
   if (end.terminated_by == 0) end.output_error = platform.finish_output();
   // A termination signal while the last print jobs go out ends the process by it as well.

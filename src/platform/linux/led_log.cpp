@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/shared/led_log_line.hpp"
+#include "platform/sessions/led_log_line.hpp"
 
 namespace pelimora {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/linux/fd_io.hpp"
-#include "platform/shared/session_clock.hpp"
+#include "platform/posix/fd_io.hpp"
+#include "platform/sessions/session_clock.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -37,7 +37,7 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
     notices_.push_back(std::string(kLedNoticeStart) +
                        (leds_ ? leds_->description() : "the on-screen board"));
   }
-  trace_leds(shared::VcdTrace::header(PELIMORA_VERSION));
+  trace_leds(sessions::VcdTrace::header(PELIMORA_VERSION));
 }
 
 LinuxHost::~LinuxHost() {
@@ -53,7 +53,7 @@ int LinuxHost::close() {
   // The screen is given back: standard error is where a last failure can still be read.
   if (led_log_) {
     if (const auto failure = led_log_->flush()) {
-      write_all(STDERR_FILENO, "pelimora: LED log: " + *failure + "\n");
+      posix::write_all(STDERR_FILENO, "pelimora: LED log: " + *failure + "\n");
     }
   }
   return signals_.termination_signal();
@@ -69,21 +69,21 @@ void LinuxHost::finish_printing() {
   while (printer_->unfinished() > 0 && signals_.termination_signal() == 0 &&
          clock_.elapsed_ns() < deadline) {
     if (!told) {
-      write_all(STDERR_FILENO, "pelimora: sending the printer echo to " + printer_->description() +
-                                   " (at most " +
-                                   std::to_string(printer::kJobTimeLimit.count() / 1000) +
-                                   " s; Ctrl+C gives up)\n");
+      posix::write_all(STDERR_FILENO, "pelimora: sending the printer echo to " +
+                                          printer_->description() + " (at most " +
+                                          std::to_string(printer::kJobTimeLimit.count() / 1000) +
+                                          " s; Ctrl+C gives up)\n");
       told = true;
     }
     block_until(host, -1, deadline);
   }
   for (const std::string& failure : printer_->take_failures()) {
-    write_all(STDERR_FILENO, "pelimora: printer echo: " + failure + "\n");
+    posix::write_all(STDERR_FILENO, "pelimora: printer echo: " + failure + "\n");
   }
   if (const std::size_t left = printer_->unfinished(); left > 0) {
-    write_all(STDERR_FILENO, "pelimora: printer echo: " + std::to_string(left) +
-                                 " job(s) not printed: " + printer_->description() +
-                                 " did not take them in time\n");
+    posix::write_all(STDERR_FILENO, "pelimora: printer echo: " + std::to_string(left) +
+                                        " job(s) not printed: " + printer_->description() +
+                                        " did not take them in time\n");
   }
   printer_.reset();
 }
@@ -168,7 +168,7 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
     }
     flush_led_log_when_due();
   }
-  if (led_vcd_) trace_leds(vcd_trace_.change(program_now / shared::kNsPerTick, value));
+  if (led_vcd_) trace_leds(vcd_trace_.change(program_now / sessions::kNsPerTick, value));
   if (leds_) {
     try {
       leds_->write(port, value);
@@ -195,7 +195,7 @@ void LinuxHost::trace_leds(const std::string& text) {
 }
 
 void LinuxHost::end_led_trace() {
-  trace_leds(vcd_trace_.end(program_time_ns() / shared::kNsPerTick));
+  trace_leds(vcd_trace_.end(program_time_ns() / sessions::kNsPerTick));
 }
 
 void LinuxHost::hold_with_notice(const std::string& notice) {
@@ -248,7 +248,7 @@ void LinuxHost::add_notice(std::string notice) {
   if (std::find(notices_.begin(), notices_.end(), notice) != notices_.end()) return;
   if (!front_end_->has_board()) {
     // No board to show it beside: standard error keeps it out of the transcript.
-    write_all(STDERR_FILENO, "pelimora: " + notice + "\n");
+    posix::write_all(STDERR_FILENO, "pelimora: " + notice + "\n");
   }
   notices_.push_back(std::move(notice));
   front_end_->board_changed();

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/front_end/light_meter.hpp"
 #include "platform/leds/led_output.hpp"
-#include "platform/linux/clock.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/linux/output_file.hpp"
 #include "platform/linux/signals.hpp"
+#include "platform/posix/clock.hpp"
 #include "platform/printer/print_queue.hpp"
 #include "platform/printer/printer.hpp"
-#include "platform/shared/light_meter.hpp"
-#include "platform/shared/vcd_trace.hpp"
+#include "platform/sessions/vcd_trace.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -44,7 +44,7 @@ class LinuxHost final : public Platform {
   LinuxHost& operator=(const LinuxHost&) = delete;
 
   std::int64_t elapsed_ns() override { return clock_.elapsed_ns(); }
-  TimeOfDay time_of_day() override { return local_time_of_day(); }
+  TimeOfDay time_of_day() override { return posix::local_time_of_day(); }
   std::optional<KeyEvent> poll_event() override;
   WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
   bool console_redirected() override { return front_end_->redirected(); }
@@ -101,9 +101,9 @@ class LinuxHost final : public Platform {
     return program_clock_ != nullptr ? program_clock_->elapsed_ns() : clock_.elapsed_ns();
   }
 
-  MonotonicClock clock_;
+  posix::MonotonicClock clock_;
   SignalHandling signals_;
-  shared::LightMeter light_meter_;
+  front_end::LightMeter light_meter_;
   std::vector<std::string> notices_;
   std::unique_ptr<leds::LedOutput> leds_;
   std::unique_ptr<printer::PrintQueue> printer_;
@@ -112,7 +112,7 @@ class LinuxHost final : public Platform {
   std::optional<std::int64_t> led_log_flush_at_;  // when the waiting lines are due
   std::unique_ptr<OutputFile> recording_;
   std::unique_ptr<OutputFile> led_vcd_;
-  shared::VcdTrace vcd_trace_;
+  sessions::VcdTrace vcd_trace_;
   Platform* program_clock_ = nullptr;
   bool closed_ = false;
   // Last: it goes first, while the signals it registered with are still there.

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/linux/fd_io.hpp"
+#include "platform/posix/fd_io.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -29,7 +29,7 @@ OutputFile::~OutputFile() {
 
 std::optional<std::string> OutputFile::append(std::string_view text) {
   if (failed_) return std::nullopt;
-  const int error = write_all(fd_, text);
+  const int error = posix::write_all(fd_, text);
   if (error == 0) return std::nullopt;
   failed_ = true;
   return std::strerror(error);

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
-#include "platform/shared/notice_lines.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/notice_lines.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::pixels {
 namespace {
@@ -244,11 +244,11 @@ std::vector<std::string> board_notice_lines(const std::vector<std::string>& noti
                                             const Picture& picture) {
   const int columns = geometry_of(picture, false).notice_columns;
   std::vector<std::string> utf8_lines;
-  for (const std::string& notice : notices) shared::wrap_notice(notice, columns, utf8_lines);
+  for (const std::string& notice : notices) front_end::wrap_notice(notice, columns, utf8_lines);
   std::vector<std::string> texts;
   for (const std::string& utf8 : utf8_lines) {
     std::string text;
-    shared::Utf8Decoder decoder;
+    front_end::Utf8Decoder decoder;
     for (const char byte : utf8) {
       decoder.feed(static_cast<unsigned char>(byte), [&](char32_t c) {
         const std::optional<std::uint8_t> code = c >= 32 ? cp437_from_unicode(c) : std::nullopt;

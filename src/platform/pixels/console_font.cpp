@@ -18,7 +18,7 @@
 #include <unordered_map>
 
 #include "console/cp437.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::pixels {
 namespace {
@@ -140,7 +140,7 @@ void read_psf2(Bytes bytes, const std::string& source, PsfFont& font) {
   if ((flags & kFlagHasTable) == 0) fail(source, "has no Unicode table");
   std::size_t glyph = 0;
   bool in_sequences = false;
-  shared::Utf8Decoder decoder;
+  front_end::Utf8Decoder decoder;
   for (std::size_t at = table; at < bytes.size() && glyph < font.glyph_count; ++at) {
     if (bytes[at] == 0xFF) {
       ++glyph;
@@ -151,7 +151,7 @@ void read_psf2(Bytes bytes, const std::string& source, PsfFont& font) {
       decoder.reset();
     } else {
       decoder.feed(bytes[at], [&](char32_t c) {
-        if (!in_sequences && c != shared::kReplacementCharacter) font.claim(c, glyph);
+        if (!in_sequences && c != front_end::kReplacementCharacter) font.claim(c, glyph);
       });
     }
   }

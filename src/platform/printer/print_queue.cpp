@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/shared/printer_text.hpp"
+#include "platform/front_end/printer_text.hpp"
 
 namespace pelimora::printer {
 
@@ -80,7 +80,7 @@ void PrintQueue::begin_job() {
 
 void PrintQueue::write(std::uint8_t byte) {
   if (!job_open_) return;
-  shared::append_printer_text(byte, text_);
+  front_end::append_printer_text(byte, text_);
   if (text_.size() >= kJobLimit) hand_over(false, std::exchange(text_, {}));
 }
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shared/notice_lines.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/notice_lines.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::terminal {
 namespace {
@@ -36,7 +36,7 @@ std::string title_text_of(const std::array<pelimora::Cell, kScreenColumns>& row)
   std::string text;
   for (const pelimora::Cell& cell : row) {
     if (cell.character == ' ' && (text.empty() || text.back() == ' ')) continue;
-    text += shared::utf8_of_cp437(cell.character);
+    text += front_end::utf8_of_cp437(cell.character);
   }
   if (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -84,8 +84,8 @@ void Renderer::render_small_terminal(const Frame& frame, std::string& out) {
     needs += ')';
     std::vector<std::string> lines;
     if (columns_ > 0) {
-      shared::wrap_notice(needs, columns_, lines);
-      shared::wrap_notice(kBoardNeeds, columns_, lines);
+      front_end::wrap_notice(needs, columns_, lines);
+      front_end::wrap_notice(kBoardNeeds, columns_, lines);
     }
     for (int row = 1; row <= rows_ && row <= static_cast<int>(lines.size()); ++row) {
       body += "\x1b[";

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/front_end/key_substitutes.hpp"
+#include "platform/front_end/light_meter.hpp"
+#include "platform/front_end/screen_copy.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/console_font.hpp"
 #include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/picture.hpp"
-#include "platform/shared/key_substitutes.hpp"
-#include "platform/shared/light_meter.hpp"
-#include "platform/shared/screen_copy.hpp"
 #include "platform/web/led_log_ring.hpp"
 #include "platform/web/page_link.hpp"
 
@@ -61,16 +61,16 @@ class WebPlatform final : public Platform {
   PageLink& link_;
   std::int64_t start_ns_;
   std::deque<KeyEvent> keys_;
-  shared::KeySubstitutes substitutes_;
+  front_end::KeySubstitutes substitutes_;
 
-  shared::ScreenCopy screen_;
+  front_end::ScreenCopy screen_;
   bool frame_pending_ = true;
   std::optional<std::int64_t> next_blink_ns_;
   pixels::Picture picture_;
   bool whole_picture_ = false;  // the next frame sends all of the picture
   pixels::ConsolePainter console_painter_;
   pixels::BoardPainter board_painter_;
-  shared::LightMeter light_meter_;
+  front_end::LightMeter light_meter_;
   std::uint8_t leds_ = 0;
   std::vector<std::string> notices_;       // UTF-8
   std::vector<std::string> notice_lines_;  // as the board shows them

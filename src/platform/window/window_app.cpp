@@ -5,9 +5,9 @@
 #include <exception>
 #include <thread>
 
+#include "platform/front_end/deadlines.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/pixels/blink.hpp"
-#include "platform/shared/deadlines.hpp"
 
 namespace pelimora::window {
 namespace {
@@ -179,7 +179,7 @@ std::optional<std::int64_t> WindowApp::next_deadline() const {
   std::optional<std::int64_t> deadline = bell_.quiet_deadline();
   if (shown_ && pixels::ConsolePainter::blinks(
                     {&shown_->cells, shown_->cursor_row, shown_->cursor_column, shown_->cursor})) {
-    deadline = shared::earliest(deadline, pixels::next_blink_turn_ns(clock_.elapsed_ns()));
+    deadline = front_end::earliest(deadline, pixels::next_blink_turn_ns(clock_.elapsed_ns()));
   }
   return deadline;
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/clock.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/console_font.hpp"
 #include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/picture.hpp"
+#include "platform/posix/clock.hpp"
 #include "platform/window/bell_sound.hpp"
 #include "platform/window/window_channel.hpp"
 #include "platform/window/window_display.hpp"
@@ -52,7 +52,7 @@ class WindowApp {
   void show_view(pixels::View view);
   std::optional<std::int64_t> next_deadline() const;
 
-  linux_platform::MonotonicClock clock_;
+  posix::MonotonicClock clock_;
   pixels::Picture picture_;
   WindowDisplay display_;
   const std::uint32_t wake_event_type_;
