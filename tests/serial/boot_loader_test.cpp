@@ -55,7 +55,12 @@ class BehindBootLoader : public ::testing::TestWithParam<BootLoader> {
   void SetUp() override {
     if (!std::ifstream(GetParam().hex)) GTEST_SKIP() << missing(GetParam());
   }
-  BoardFlash flash() const { return flash_of(GetParam(), PELIMORA_LED_FIRMWARE_HEX); }
+  // The host is our firmware's, at its speed: a boot loader at another speed hears it garbled.
+  BoardFlash flash() const {
+    BoardFlash flash = flash_of(GetParam(), PELIMORA_LED_FIRMWARE_HEX);
+    flash.baud = kFirmwareBaud;
+    return flash;
+  }
 };
 
 TEST_P(BehindBootLoader, EachResetStartsTheBootLoaderWhichHandsOverToTheFirmware) {
@@ -78,7 +83,7 @@ TEST_P(BehindBootLoader, EachResetStartsTheBootLoaderWhichHandsOverToTheFirmware
 }
 
 TEST_P(BehindBootLoader, TheBootLoaderAnswersTheProgrammersSyncAfterAReset) {
-  SimulatedBoard board(flash());
+  SimulatedBoard board(flash_of(GetParam(), PELIMORA_LED_FIRMWARE_HEX));
   board.reset();
   // Once it has blinked D13, as a programmer's retries find it.
   board.run_for(GetParam().listening_after_ms * kMs);

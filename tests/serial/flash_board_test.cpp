@@ -100,6 +100,8 @@ TEST_P(FlashBehindBootLoader, WritesTheHexByteForByteAndTheFirmwareSaysHello) {
   EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(page_end), after.end(),
                          before.begin() + static_cast<std::ptrdiff_t>(page_end)));
 
+  // The firmware's hello, at its speed, as pelimora-flash-leds listens for it.
+  board.set_host_baud(kFirmwareBaud);
   boards::LedModuleReplyReader reader;
   std::optional<boards::LedModuleHello> hello;
   ASSERT_TRUE(board.run_until(

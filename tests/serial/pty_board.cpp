@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 // Simulation steps between two looks at the line when the firmware does not sleep.
 constexpr int kStepsPerLook = 2000;
 
+// 0 for a speed that no board's UART is set to.
 std::uint32_t baud_of(speed_t speed) {
   constexpr std::pair<speed_t, std::uint32_t> kSpeeds[] = {
       {B9600, 9'600},   {B19200, 19'200},   {B38400, 38'400},
@@ -25,44 +26,6 @@ std::uint32_t baud_of(speed_t speed) {
     if (code == speed) return baud;
   }
   return 0;
-}
-
-// Bytes sent back to back at `sent` baud (a start bit, eight data bits from the lowest, a stop
-// bit), as a UART at `read` baud reads them: from each falling edge, a bit at the middle of each
-// of its own bit times; a byte whose stop bit is low is taken all the same, as the boot loaders
-// do not look at framing errors.
-std::string sampled_at(const std::string& bytes, std::int64_t sent, std::int64_t read) {
-  const auto level = [&](std::int64_t bit) {
-    if (bit < 0 || bit >= static_cast<std::int64_t>(bytes.size()) * 10) return true;
-    const std::int64_t in_byte = bit % 10;
-    if (in_byte == 0) return false;
-    if (in_byte == 9) return true;
-    return ((static_cast<unsigned char>(bytes[static_cast<std::size_t>(bit / 10)]) >>
-             (in_byte - 1)) &
-            1) != 0;
-  };
-  // Times in units of 1 / (sent * read) seconds: a sent bit lasts `read`, a read bit `sent`.
-  const auto level_at = [&](std::int64_t time) { return level(time / read); };
-  const std::int64_t end = static_cast<std::int64_t>(bytes.size()) * 10 * read;
-  std::string heard;
-  std::int64_t time = 0;
-  while (time < end) {
-    // The next falling edge is at a boundary of the sent bits.
-    std::int64_t bit = (time + read - 1) / read;
-    while (bit * read < end && !(level(bit - 1) && !level(bit))) ++bit;
-    if (bit * read >= end) break;
-    const std::int64_t start = bit * read;
-    if (level_at(start + sent / 2)) {
-      time = start + 1;  // a glitch, not a start bit
-      continue;
-    }
-    unsigned byte = 0;
-    for (std::int64_t data = 0; data < 8; ++data)
-      byte |= (level_at(start + sent * (1 + data) + sent / 2) ? 1u : 0u) << data;
-    heard += static_cast<char>(byte);
-    time = start + sent * 9 + sent / 2;
-  }
-  return heard;
 }
 
 }  // namespace
@@ -195,6 +158,13 @@ void PtyBoard::pace(std::int64_t skipped_ns) {
   if (::ppoll(&line, 1, &timeout, nullptr) > 0) input_waiting_ = true;
 }
 
+// The program's speed, which the board's UART may not share.
+void PtyBoard::follow_program_speed() {
+  termios modes{};
+  ::tcgetattr(pty_.master(), &modes);
+  board_.set_host_baud(baud_of(::cfgetospeed(&modes)));
+}
+
 void PtyBoard::run() {
   bool held = true;  // nobody has the port open: the board waits for the reset of an opening
   std::string unsent;
@@ -222,13 +192,14 @@ void PtyBoard::run() {
       held = false;
       start_after_reset();
     }
+    if ((line.revents & POLLIN) != 0) follow_program_speed();
     // All that is there once the program has closed the port.
     for (bool more = (line.revents & POLLIN) != 0; more; more = hung_up) {
       char buffer[256];
       const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
       if (n <= 0) break;
       const std::string bytes(buffer, static_cast<std::size_t>(n));
-      board_.send(heard(bytes, true));
+      board_.send(bytes);
       const std::lock_guard lock(mutex_);
       received_ += bytes;
     }
@@ -251,6 +222,7 @@ void PtyBoard::run() {
     // A CPU that never sleeps (a boot loader polling its UART) must not run ahead of real time
     // either: its timeouts are the real board's.
     if (!input_waiting_) pace(0);
+    if (board_.has_output()) follow_program_speed();
     const std::string output = board_.take_output();
     if (output.find('\n') != std::string::npos) {
       const std::lock_guard lock(mutex_);
@@ -259,20 +231,9 @@ void PtyBoard::run() {
     }
     // What the program does not read yet waits here, so that the board never blocks on it and
     // always sees its stop.
-    if (!output.empty()) unsent += heard(output, false);
+    unsent += output;
     if (!unsent.empty()) pty_.send_some(unsent);
   }
-}
-
-std::string PtyBoard::heard(const std::string& bytes, bool to_board) const {
-  termios modes{};
-  ::tcgetattr(pty_.master(), &modes);
-  const std::uint32_t line = baud_of(::cfgetospeed(&modes));
-  const std::uint32_t uart = board_.uart_baud();
-  // A UART not yet set up takes nothing; one within 5 % of the sender's speed reads it right.
-  if (line == 0 || uart == 0) return "";
-  if (line * 20 < uart * 21 && uart * 20 < line * 21) return bytes;
-  return to_board ? sampled_at(bytes, line, uart) : sampled_at(bytes, uart, line);
 }
 
 }  // namespace pelimora::serial_test

@@ -2,8 +2,8 @@
 // The simulated LED module on a pseudo-terminal, as a program sees a USB board: its serial line
 // is the pty, opening the pty resets the board (as DTR does), and the simulation runs on a thread
 // paced to real time, so that the line carries about 11 500 bytes a second as a real one does.
-// Bytes sent at a speed other than the board's UART's (the program's termios against what the
-// boot loader or the firmware set) arrive as a UART would sample them: garbled.
+// The program's speed is its termios's: against a boot loader or a firmware at another speed,
+// the bytes are garbled both ways.
 
 #include <chrono>
 #include <condition_variable>
@@ -66,8 +66,7 @@ class PtyBoard {
   void start_after_reset();
   void simulate();
   void reset_when_due();
-  // Bytes that crossed the line, as the other end's UART read them.
-  std::string heard(const std::string& bytes, bool to_board) const;
+  void follow_program_speed();
 
   SimulatedBoard board_;
   Pty pty_;

@@ -141,6 +141,49 @@ void load_hex(avr_t* avr, const std::string& path, std::uint32_t first, std::uin
     std::copy(record.bytes.begin(), record.bytes.end(), avr->flash + record.address);
 }
 
+// Bytes sent back to back at `sent` baud (a start bit, eight data bits from the lowest, a stop
+// bit), as a UART at `read` baud reads them: from each falling edge, a bit at the middle of each
+// of its own bit times; a byte whose stop bit is low is taken all the same, as the boot loaders
+// do not look at framing errors.
+std::string sampled_at(const std::string& bytes, std::int64_t sent, std::int64_t read) {
+  const auto level = [&](std::int64_t bit) {
+    if (bit < 0 || bit >= static_cast<std::int64_t>(bytes.size()) * 10) return true;
+    const std::int64_t in_byte = bit % 10;
+    if (in_byte == 0) return false;
+    if (in_byte == 9) return true;
+    return ((static_cast<unsigned char>(bytes[static_cast<std::size_t>(bit / 10)]) >>
+             (in_byte - 1)) &
+            1) != 0;
+  };
+  // Times in units of 1 / (sent * read) seconds: a sent bit lasts `read`, a read bit `sent`.
+  const auto level_at = [&](std::int64_t time) { return level(time / read); };
+  const std::int64_t end = static_cast<std::int64_t>(bytes.size()) * 10 * read;
+  std::string heard;
+  std::int64_t time = 0;
+  while (time < end) {
+    // The next falling edge is at a boundary of the sent bits.
+    std::int64_t bit = (time + read - 1) / read;
+    while (bit * read < end && !(level(bit - 1) && !level(bit))) ++bit;
+    if (bit * read >= end) break;
+    const std::int64_t start = bit * read;
+    if (level_at(start + sent / 2)) {
+      time = start + 1;  // a glitch, not a start bit
+      continue;
+    }
+    unsigned byte = 0;
+    for (std::int64_t data = 0; data < 8; ++data)
+      byte |= (level_at(start + sent * (1 + data) + sent / 2) ? 1u : 0u) << data;
+    heard += static_cast<char>(byte);
+    time = start + sent * 9 + sent / 2;
+  }
+  return heard;
+}
+
+// Whether two UARTs at these speeds read each other: within 5 %, as real ones do.
+bool speeds_match(std::uint32_t a, std::uint32_t b) {
+  return a * 20ull < b * 21ull && b * 20ull < a * 21ull;
+}
+
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(std::uint32_t baud) {
@@ -152,8 +195,9 @@ SimulatedBoard::SimulatedBoard(std::uint32_t baud) {
 }
 
 void SimulatedBoard::set_host_baud(std::uint32_t baud) {
+  host_baud_ = baud;
   // Ten bits a byte: start, eight data bits, stop.
-  byte_cycles_ = 10ull * kFrequency / baud;
+  if (baud != 0) byte_cycles_ = 10ull * kFrequency / baud;
 }
 
 std::uint32_t SimulatedBoard::uart_baud() const {
@@ -259,7 +303,11 @@ void SimulatedBoard::clear_line() {
 }
 
 void SimulatedBoard::send(const std::string& bytes) {
-  line_.insert(line_.end(), bytes.begin(), bytes.end());
+  const std::uint32_t uart = uart_baud();
+  if (host_baud_ == 0) return;  // a speed that the UART cannot be set to: nothing it can read
+  const std::string heard =
+      uart == 0 || speeds_match(host_baud_, uart) ? bytes : sampled_at(bytes, host_baud_, uart);
+  line_.insert(line_.end(), heard.begin(), heard.end());
   schedule_delivery();
 }
 
@@ -359,7 +407,10 @@ bool SimulatedBoard::run_until(const std::function<bool()>& done, std::int64_t m
 std::string SimulatedBoard::take_output() {
   std::string taken;
   taken.swap(output_);
-  return taken;
+  const std::uint32_t uart = uart_baud();
+  if (host_baud_ == 0) return "";
+  if (taken.empty() || uart == 0 || speeds_match(host_baud_, uart)) return taken;
+  return sampled_at(taken, uart, host_baud_);
 }
 
 std::uint8_t SimulatedBoard::pins() const {

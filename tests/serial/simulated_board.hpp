@@ -30,7 +30,10 @@ std::string flash_difference(const Flash& before, const Flash& after);
 struct BoardFlash {
   std::string boot_loader_hex;  // an Intel HEX file; the board starts at its lowest address
   std::string firmware_hex;     // an Intel HEX file loaded from address 0; empty: none (erased)
-  std::uint32_t baud = kFirmwareBaud;  // the line's speed, which sets its byte time
+  // The host's speed, which sets the line's byte time. Bytes between the host and a UART set to
+  // another speed (more than 5 % off) are garbled both ways, as that UART and the host sample
+  // them.
+  std::uint32_t baud = kFirmwareBaud;
   // The boot section that the fuses (BOOTSZ) give, at the top of the flash: the Uno's 512 bytes,
   // or the 2 KiB of the older Nanos' ATmegaBOOT.
   std::uint32_t boot_section_bytes = 512;
@@ -71,7 +74,8 @@ class SimulatedBoard {
   void clear_line();
   // Bytes that the host sends; they reach the UART one byte time apart.
   void send(const std::string& bytes);
-  // The host's speed from now on, which sets the byte time of what it sends.
+  // The host's speed from now on (0: one that no UART reads), which sets the byte time of what
+  // it sends and whether the UART reads it right.
   void set_host_baud(std::uint32_t baud);
   // The speed that the UART is set to now (by the boot loader or the firmware); 0 before it is.
   std::uint32_t uart_baud() const;
@@ -87,7 +91,7 @@ class SimulatedBoard {
     run_until([] { return false; }, ns);
   }
 
-  // What the board has sent since the last call.
+  // What the board has sent since the last call, as the host reads it.
   std::string take_output();
   bool has_output() const { return !output_.empty(); }
   // The levels of the eight LED pins (D2 to D9) as a byte, LED 0 in bit 0; an input pin reads 0.
@@ -149,6 +153,7 @@ class SimulatedBoard {
   avr_t* avr_ = nullptr;
   avr_irq_t* uart_input_ = nullptr;
   std::uint64_t byte_cycles_ = 0;
+  std::uint32_t host_baud_ = 0;
   std::uint64_t cycles_before_ = 0;       // cycles run before the simulator's count last restarted
   std::uint64_t last_cycle_ = 0;          // the simulator's count after the last step
   std::uint8_t watchdog_control_ = 0;     // WDTCSR after the last step
