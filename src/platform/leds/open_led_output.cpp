@@ -9,6 +9,7 @@
 #include "platform/leds/ppdev_output.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "platform/leds/serial_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -40,9 +41,10 @@ std::unique_ptr<LedOutput> open_ppdev(const PpdevMode& mode) {
   if (mode.device) return std::make_unique<PpdevOutput>(PpdevPort(*mode.device));
   PortsFound found = open_ports_by_address(true);
   if (found.usable.empty()) {
-    throw SetupError("no parallel port at 888 or 956 in " + std::string(kParportProcDir) +
-                     ": load the drivers (sudo modprobe parport_pc ppdev), or name the device with "
-                     "--leds ppdev:/dev/parportN");
+    throw SetupError(translation::fill(
+        _("no parallel port at 888 or 956 in %s: load the drivers (sudo modprobe "
+          "parport_pc ppdev), or name the device with --leds ppdev:/dev/parportN"),
+        {kParportProcDir}));
   }
   return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), "ppdev");
 }
@@ -53,7 +55,8 @@ std::unique_ptr<LedOutput> open_auto() {
   PortsFound found = open_ports_by_address(false);
   for (const std::uint16_t address : {kFirstParallelPort, kSecondParallelPort}) {
     if (!found.usable.contains(address) && !found.unusable.contains(address)) {
-      found.unusable.emplace(address, "no parallel port at " + std::to_string(address));
+      found.unusable.emplace(
+          address, translation::fill(_("no parallel port at %s"), {std::to_string(address)}));
     }
   }
   std::vector<std::string> serial_devices = devices_for_auto(!found.usable.empty(), "/");

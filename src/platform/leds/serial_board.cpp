@@ -175,11 +175,11 @@ std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
           "look the same"),
         {path, seconds(wait)}));
   }
-  throw SetupError("no answer from LED firmware on " + path + " within " + seconds(wait) +
-                   ": is it an Arduino Uno or Nano with pelimora's firmware (pelimora-flash-leds " +
-                   path +
-                   ")? A board still starting, a wrong device and a board without the "
-                   "firmware look the same");
+  throw SetupError(translation::fill(
+      _("no answer from LED firmware on %1$s within %2$s: is it an Arduino Uno or Nano with "
+        "pelimora's firmware (pelimora-flash-leds %1$s)? A board still starting, a wrong device "
+        "and a board without the firmware look the same"),
+      {path, seconds(wait)}));
 }
 
 }  // namespace pelimora::leds

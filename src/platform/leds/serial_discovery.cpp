@@ -103,7 +103,7 @@ SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialT
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0)
-    throw posix::resource_error("make the USB serial search's wake-up (eventfd)", errno);
+    throw posix::resource_error(_("cannot make the USB serial search's wake-up (eventfd)"), errno);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -169,7 +169,9 @@ void SerialDiscovery::run() {
       listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  for (const auto& board : listened) failures.push_back(board->path() + " is silent");
+  for (const auto& board : listened) {
+    failures.push_back(translation::fill(_("%s is silent"), {board->path()}));
+  }
   found_.why_none =
       translation::fill(_("no LED firmware or Firmata said hello (%s)"), {list_of(failures)});
 }

@@ -23,7 +23,8 @@ constexpr std::int64_t kCloseWaitNs = 250'000'000;
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw posix::resource_error("make the USB LED module's wake-up (eventfd)", errno);
+  if (fd < 0)
+    throw posix::resource_error(_("cannot make the USB LED module's wake-up (eventfd)"), errno);
   return fd;
 }
 
@@ -45,7 +46,7 @@ std::string in_use(const SerialBoard& board) {
 
 std::string status_of(const SerialBoard& board) {
   if (board.link().state() == boards::LedBoardLink::State::Ready) return in_use(board);
-  return in_use(board) + " does not answer; probing it once a second";
+  return translation::fill(_("%s does not answer; probing it once a second"), {in_use(board)});
 }
 
 }  // namespace
@@ -157,8 +158,8 @@ bool SerialOutput::serve(SerialBoard& board) {
       idle_.store(false);
     }
   } catch (const SetupError& gone) {
-    set_status(std::string(gone.what()) +
-               "; the LEDs are drawn on screen until the board is plugged back");
+    set_status(translation::fill(
+        _("%s; the LEDs are drawn on screen until the board is plugged back"), {gone.what()}));
     return !stopping_.load();
   }
 }
