@@ -29,6 +29,7 @@ TEST(LedMode, ReadsEveryMode) {
             (LedMode{SerialMode{"/dev/serial/by-id/usb-x-if00", boards::LedWiring::ActiveLow}}));
   EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0,active-high"),
             (LedMode{SerialMode{"/dev/ttyACM0", boards::LedWiring::ActiveHigh}}));
+  EXPECT_EQ(parse_led_mode("firmata:/dev/ttyACM0"), (LedMode{FirmataMode{"/dev/ttyACM0"}}));
 }
 
 TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
@@ -41,6 +42,7 @@ TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
       {"ppdev:", "unknown --leds mode"},
       {"serial:", "--leds serial: no device named"},
       {"serial:,active-low", "--leds serial: no device named"},
+      {"firmata:", "--leds firmata: no device named"},
       {"parport", "unknown --leds mode"},
       {"gpio:", "wrong number of fields"},
       {"gpio:gpiochip0", "wrong number of fields"},

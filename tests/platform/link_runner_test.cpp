@@ -70,6 +70,8 @@ TEST_F(Line, WhatTheDescriptorCannotTakeAtOnceGoesLaterAndTheAnswerComesIn) {
   const LinkEnd end = run_link(
       ours(), sink, talker, [&] { return talker.came == "ok"; }, clock,
       clock.elapsed_ns() + 60'000'000'000);
+  // The peer's reads end however the run ended.
+  ::shutdown(ours(), SHUT_WR);
   peer_side.join();
   EXPECT_EQ(end, LinkEnd::Finished);
   EXPECT_TRUE(sink.empty());

@@ -285,7 +285,10 @@ TEST(TerminalKeys, EachRoundOfLooksEndsUnderAFloodOfKeys) {
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   int output[2];
   ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-  // Keys as fast as the terminal takes them, until the test ends (on every way out).
+  // Keys as fast as the terminal takes them, until the test ends (on every way out). The writes
+  // do not block: once the loop has ended nobody reads, and a blocked write would never see the
+  // end of the flood.
+  ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
   struct Flood {
     explicit Flood(int fd)
         : thread([this, fd] {

@@ -101,6 +101,7 @@ void PtyBoard::pace(std::int64_t skipped_ns) {
 
 void PtyBoard::run() {
   bool held = true;  // nobody has the port open: the board waits for the reset of an opening
+  std::string unsent;
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
@@ -112,6 +113,7 @@ void PtyBoard::run() {
     if ((line.revents & POLLHUP) != 0) {
       // A pty reports its hang-up at once, however long poll is asked to wait: look again soon.
       held = true;
+      unsent.clear();  // lost with the line, as a real board's are
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -137,13 +139,14 @@ void PtyBoard::run() {
     // either: its timeouts are the real board's.
     if (!input_waiting_) pace(0);
     const std::string output = board_.take_output();
-    if (!output.empty()) {
-      if (output.find('\n') != std::string::npos) {
-        const std::lock_guard lock(mutex_);
-        said_hello_ = true;
-      }
-      pty_.send(output);
+    if (output.find('\n') != std::string::npos) {
+      const std::lock_guard lock(mutex_);
+      said_hello_ = true;
     }
+    // What the program does not read yet waits here, so that the board never blocks on it and
+    // always sees its stop.
+    unsent += output;
+    if (!unsent.empty()) pty_.send_some(unsent);
   }
   pty_.hang_up();
 }

@@ -44,8 +44,11 @@ std::string led_frame(std::uint8_t value) {
 const std::string kProbe = bytes_of(boards::probe_frame());
 
 // Short waits, so that the failures come quickly; a board that answers is never waited for.
-constexpr SerialTimings kQuick{
-    .hello_wait = 100ms, .ack_wait = 30ms, .probe_interval = 40ms, .replug_interval = 20ms};
+constexpr SerialTimings kQuick{.hello_wait = 100ms,
+                               .firmata_report_wait = 200ms,
+                               .ack_wait = 30ms,
+                               .probe_interval = 40ms,
+                               .replug_interval = 20ms};
 
 // What opening gives: "" when the board was found, else the set-up error.
 std::string open_error(const std::string& path, const SerialTimings& timings = kQuick) {
@@ -122,7 +125,7 @@ TEST(SerialOpening, DevicesThatAreNoBoardsAreRefusedAtOnce) {
   Pty board;
   board.send(kHello);
   {
-    leds::SerialPort first(board.path());
+    leds::SerialPort first(board.path(), 115200);
     EXPECT_EQ(open_error(board.path()), board.path() + " is in use by another program");
   }
   // Closed, the device is no longer exclusive (the board's side still holds the line).
@@ -151,8 +154,8 @@ class SerialWrites : public ::testing::Test {
     board_.send(kHello);
     leds::SerialReplug replug{
         .candidates = [path = board_.path()] { return std::vector<std::string>{path}; },
-        .named_by_user = true,
-        .wiring = std::nullopt};
+        .board = {
+            .kind = leds::BoardKind::LedModule, .named_by_user = true, .wiring = std::nullopt}};
     auto output = std::make_unique<leds::SerialOutput>(
         leds::open_serial_board(board_.path(), timings, std::nullopt), std::move(replug), timings);
     EXPECT_TRUE(only_probes(board_.pending()));
@@ -248,9 +251,9 @@ class Replugged : public ::testing::Test {
 TEST_F(Replugged, AnUnpluggedBoardIsToldWhileGoneAndTakenAgainWithTheCurrentLeds) {
   const SerialTimings timings{
       .hello_wait = 1s, .ack_wait = 1s, .probe_interval = 1s, .replug_interval = 50ms};
-  leds::SerialReplug replug{.candidates = [this] { return std::vector<std::string>{link_}; },
-                            .named_by_user = true,
-                            .wiring = std::nullopt};
+  leds::SerialReplug replug{
+      .candidates = [this] { return std::vector<std::string>{link_}; },
+      .board = {.kind = leds::BoardKind::LedModule, .named_by_user = true, .wiring = std::nullopt}};
   leds::SerialOutput output(leds::open_serial_board(link_, timings, std::nullopt),
                             std::move(replug), timings);
   EXPECT_TRUE(only_probes(board_->pending()));
@@ -316,9 +319,10 @@ class SerialSearch : public ::testing::Test {
         std::map<std::uint16_t, std::string>{{888, "no parallel port at 888"}}, true);
   }
   static leds::SerialReplug nowhere() {
-    return {.candidates = [] { return std::vector<std::string>{}; },
-            .named_by_user = false,
-            .wiring = std::nullopt};
+    return {
+        .candidates = [] { return std::vector<std::string>{}; },
+        .board = {
+            .kind = leds::BoardKind::LedModule, .named_by_user = false, .wiring = std::nullopt}};
   }
 
   fs::path root_;
@@ -370,8 +374,9 @@ TEST_F(SerialSearch, WithoutAHelloAutoGoesOnWithTheBoardSayingWhy) {
     output.write(888, 42);
     ADD_FAILURE() << "no board, yet the write went through";
   } catch (const leds::NoDeviceAtPort& why) {
-    EXPECT_EQ(std::string(why.what()), "no parallel port at 888; no LED firmware said hello (" +
-                                           silent_path + " is silent)");
+    EXPECT_EQ(std::string(why.what()),
+              "no parallel port at 888; no LED firmware or Firmata said hello (" + silent_path +
+                  " is silent)");
   }
   EXPECT_EQ(silent.pending(), "");
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::boards {
 namespace {
 
@@ -27,12 +29,12 @@ std::optional<std::uint8_t> hex_digit(char c) {
 
 // The bytes of one record's line, after its ':'.
 std::vector<std::uint8_t> record_bytes(std::string_view digits, std::size_t line) {
-  if (digits.size() % 2 != 0) throw HexError(line, "an odd number of hex digits");
+  if (digits.size() % 2 != 0) throw HexError(line, _("an odd number of hex digits"));
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < digits.size(); i += 2) {
     const auto high = hex_digit(digits[i]);
     const auto low = hex_digit(digits[i + 1]);
-    if (!high || !low) throw HexError(line, "a character that is not a hex digit");
+    if (!high || !low) throw HexError(line, _("a character that is not a hex digit"));
     bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
   }
   return bytes;
@@ -45,7 +47,8 @@ std::string hex_address(std::size_t address) {
 }
 
 HexError::HexError(std::size_t line_number, const std::string& why)
-    : std::runtime_error("line " + std::to_string(line_number) + ": " + why), line(line_number) {}
+    : std::runtime_error(translation::fill(_("line %s: %s"), {std::to_string(line_number), why})),
+      line(line_number) {}
 
 FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
   FlashImage image;
@@ -60,16 +63,16 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
     ++line;
     if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
     if (record.empty()) continue;
-    if (ended) throw HexError(line, "a record after the end record");
-    if (record.front() != ':') throw HexError(line, "a line that does not start with ':'");
+    if (ended) throw HexError(line, _("a record after the end record"));
+    if (record.front() != ':') throw HexError(line, _("a line that does not start with ':'"));
     const std::vector<std::uint8_t> bytes = record_bytes(record.substr(1), line);
     // Count, address (2), type, data, checksum.
     if (bytes.size() < 5 || bytes.size() != 5u + bytes[0]) {
-      throw HexError(line, "a record whose length is not its byte count's");
+      throw HexError(line, _("a record whose length is not its byte count's"));
     }
     std::uint8_t sum = 0;
     for (const std::uint8_t byte : bytes) sum = static_cast<std::uint8_t>(sum + byte);
-    if (sum != 0) throw HexError(line, "a bad checksum");
+    if (sum != 0) throw HexError(line, _("a bad checksum"));
     const std::size_t count = bytes[0];
     const std::size_t offset = std::size_t{bytes[1]} << 8 | bytes[2];
     const std::uint8_t type = bytes[3];
@@ -79,27 +82,30 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
         for (std::size_t i = 0; i < count; ++i) {
           const std::size_t address = base + offset + i;
           if (address >= limit) {
-            throw HexError(line, "the address " + hex_address(address) +
-                                     " is outside the flash that a program may use (below " +
-                                     hex_address(limit) + ")");
+            throw HexError(
+                line,
+                translation::fill(
+                    _("the address %s is outside the flash that a program may use (below %s)"),
+                    {hex_address(address), hex_address(limit)}));
           }
           if (address >= image.bytes.size()) {
             image.bytes.resize(address + 1, 0xFF);
             given.resize(address + 1, false);
           }
           if (given[address])
-            throw HexError(line, "the address " + hex_address(address) + " given twice");
+            throw HexError(
+                line, translation::fill(_("the address %s given twice"), {hex_address(address)}));
           given[address] = true;
           image.bytes[address] = data[i];
         }
         break;
       case 0x01:
-        if (count != 0) throw HexError(line, "an end record with data");
+        if (count != 0) throw HexError(line, _("an end record with data"));
         ended = true;
         break;
       case 0x02:
       case 0x04:
-        if (count != 2) throw HexError(line, "an extended address record without two bytes");
+        if (count != 2) throw HexError(line, _("an extended address record without two bytes"));
         base = (std::size_t{data[0]} << 8 | data[1]) << (type == 0x02 ? 4 : 16);
         break;
       case 0x03:
@@ -107,11 +113,12 @@ FlashImage read_intel_hex(std::string_view text, std::size_t limit) {
         // Start addresses: an AVR always starts at its reset vector.
         break;
       default:
-        throw HexError(line, "an unknown record type " + hex_digits(type, 2));
+        throw HexError(line,
+                       translation::fill(_("an unknown record type %s"), {hex_digits(type, 2)}));
     }
   }
   if (!ended)
-    throw HexError(std::max<std::size_t>(line, 1), "no end record: the file is cut short");
+    throw HexError(std::max<std::size_t>(line, 1), _("no end record: the file is cut short"));
   return image;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/boards/led_module_link.hpp"
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::boards {
 namespace {
 
@@ -109,6 +111,22 @@ bool LedModuleLink::takes_a_frame() const {
 
 bool LedModuleLink::settled() const {
   return state_ == State::Ready && in_flight_.empty() && wanted_ && shown_ == wanted_;
+}
+
+std::string LedModuleLink::firmware() const {
+  if (!hello_ || hello_->protocol != kLedModuleProtocol) return {};
+  return "pelimora LED firmware " + hello_->firmware;
+}
+
+std::string LedModuleLink::refusal(const std::string& device) const {
+  using translation::fill;
+  if (state_ != State::Refused || !hello_) return fill(_("%s is silent"), {device});
+  const std::string version = hello_->protocol < 0
+                                  ? std::string(_("unknown"))
+                                  : fill(_("protocol %s"), {std::to_string(hello_->protocol)});
+  return fill(_("%1$s has LED firmware of another version (%2$s, this program speaks protocol "
+                "%3$s): flash it again with pelimora-flash-leds %1$s"),
+              {device, version, std::to_string(kLedModuleProtocol)});
 }
 
 }  // namespace pelimora::boards

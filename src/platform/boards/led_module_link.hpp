@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/boards/byte_link.hpp"
+#include "platform/boards/led_board_link.hpp"
 #include "platform/boards/led_module_protocol.hpp"
 
 namespace pelimora::boards {
@@ -24,14 +24,12 @@ struct LedModuleTimings {
   std::int64_t probe_interval_ns = 1'000'000'000;
 };
 
-class LedModuleLink final : public LinkProtocol {
+inline constexpr std::uint32_t kLedModuleBaud = 115'200;
+
+// States: AwaitingHello also while the hello asked for after setting the wiring is awaited;
+// Silent once a write went unacknowledged.
+class LedModuleLink final : public LedBoardLink {
  public:
-  enum class State {
-    AwaitingHello,  // no hello yet (or the one asked for after setting the wiring)
-    Ready,          // the firmware said hello: LED writes go
-    Silent,         // a write went unacknowledged: probed once a second
-    Refused,        // the firmware speaks another protocol: nothing is ever sent again
-  };
   struct Options {
     LedModuleTimings timings;
     // Whether the board may be probed before its first hello: a device the user named, which a
@@ -43,20 +41,21 @@ class LedModuleLink final : public LinkProtocol {
 
   LedModuleLink(ByteSink& sink, const Options& options, std::int64_t now_ns);
 
-  // The LEDs wanted now; sent as soon as the line allows.
-  void show(std::uint8_t value, std::int64_t now_ns);
+  void show(std::uint8_t value, std::int64_t now_ns) override;
 
   void received(std::span<const std::uint8_t> bytes, std::int64_t now_ns) override;
   void advance(std::int64_t now_ns) override;
   std::optional<std::int64_t> next_deadline_ns() const override;
 
-  State state() const { return state_; }
+  State state() const override { return state_; }
   // The last hello of the firmware, ours or not.
   const std::optional<LedModuleHello>& hello() const { return hello_; }
   // The board has acknowledged the LEDs wanted, and nothing is in flight.
-  bool settled() const;
-  // A change of the LEDs wanted would go out at once (the board is ready, the line has room).
-  bool takes_a_frame() const;
+  bool settled() const override;
+  bool takes_a_frame() const override;
+  std::string firmware() const override;
+  std::string refusal(const std::string& device) const override;
+  std::uint32_t baud() const override { return kLedModuleBaud; }
 
  private:
   void send(const LedModuleFrame& frame);

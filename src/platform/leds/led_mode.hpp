@@ -36,7 +36,14 @@ struct SerialMode {
   friend bool operator==(const SerialMode&, const SerialMode&) = default;
 };
 
-using LedMode = std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode>;
+// An Arduino with StandardFirmata.
+struct FirmataMode {
+  std::string device;
+  friend bool operator==(const FirmataMode&, const FirmataMode&) = default;
+};
+
+using LedMode =
+    std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode, FirmataMode>;
 
 // Throws SetupError saying what a valid value looks like.
 LedMode parse_led_mode(const std::string& text);

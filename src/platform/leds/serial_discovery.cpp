@@ -14,6 +14,7 @@
 
 #include "platform/leds/led_output.hpp"
 #include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -102,7 +103,7 @@ SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialT
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0)
-    throw posix::resource_error("make the USB serial search's wake-up (eventfd)", errno);
+    throw posix::resource_error(_("cannot make the USB serial search's wake-up (eventfd)"), errno);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -123,39 +124,44 @@ SerialDiscovery::Found SerialDiscovery::take() {
 }
 
 void SerialDiscovery::run() {
+  using State = boards::LedBoardLink::State;
+  const BoardChoice choice{.kind = BoardKind::Either, .named_by_user = false, .wiring = {}};
   const std::int64_t give_up =
       steady_now_ns() +
-      std::chrono::duration_cast<std::chrono::nanoseconds>(timings_.hello_wait).count();
+      std::chrono::duration_cast<std::chrono::nanoseconds>(hello_wait(choice.kind, timings_))
+          .count();
   std::vector<std::unique_ptr<SerialBoard>> listened;
   std::vector<std::string> failures;
   for (const std::string& path : devices_) {
     try {
-      listened.push_back(
-          std::make_unique<SerialBoard>(SerialPort(path), link_options(timings_, false, {})));
+      listened.push_back(std::make_unique<SerialBoard>(path, choice, timings_));
     } catch (const SetupError& error) {
       failures.emplace_back(error.what());
     }
   }
   while (!listened.empty()) {
     std::vector<pollfd> fds{{stop_fd_, POLLIN, 0}};
-    for (const auto& board : listened) fds.push_back({board->fd(), POLLIN, 0});
-    const std::int64_t left = give_up - steady_now_ns();
-    if (left <= 0) break;
-    if (::poll(fds.data(), fds.size(), static_cast<int>((left + 999'999) / 1'000'000)) < 0 &&
-        errno != EINTR) {
-      break;
+    std::int64_t wake = give_up;
+    for (const auto& board : listened) {
+      fds.push_back({board->fd(), POLLIN, 0});
+      // The link's own times (Firmata listened to once our firmware's time is over).
+      if (const auto deadline = board->link().next_deadline_ns()) wake = std::min(wake, *deadline);
     }
+    const std::int64_t now = steady_now_ns();
+    if (now >= give_up) break;
+    const int timeout_ms =
+        static_cast<int>((std::max<std::int64_t>(wake - now, 0) + 999'999) / 1'000'000);
+    if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) return;
     for (std::size_t i = listened.size(); i-- > 0;) {
-      if (fds[i + 1].revents == 0) continue;
       SerialBoard& board = *listened[i];
       try {
         board.serve();
-        if (board.link().state() == boards::LedModuleLink::State::Ready) {
+        if (board.link().state() == State::Ready) {
           found_.board = std::move(listened[i]);
           return;
         }
-        if (board.link().state() != boards::LedModuleLink::State::Refused) continue;
+        if (board.link().state() != State::Refused) continue;
         failures.push_back(refusal_of(board));
       } catch (const SetupError& error) {
         failures.emplace_back(error.what());
@@ -163,8 +169,11 @@ void SerialDiscovery::run() {
       listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  for (const auto& board : listened) failures.push_back(board->path() + " is silent");
-  found_.why_none = "no LED firmware said hello (" + list_of(failures) + ")";
+  for (const auto& board : listened) {
+    failures.push_back(translation::fill(_("%s is silent"), {board->path()}));
+  }
+  found_.why_none =
+      translation::fill(_("no LED firmware or Firmata said hello (%s)"), {list_of(failures)});
 }
 
 }  // namespace pelimora::leds

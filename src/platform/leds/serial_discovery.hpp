@@ -1,10 +1,11 @@
 #pragma once
-// Auto mode's search for a USB LED module. Only the boards' own USB interfaces are looked at (the
-// Arduino Unos', by the USB vendor and product that sysfs gives for the tty): a device behind a
-// generic USB serial chip (CH340, FTDI, CP210x, as on most Nanos and on printers, modems, GPS
-// receivers) is never opened unless the user names it. The devices found are opened at once,
-// which resets such boards, and listened to in the background until one's firmware says hello:
-// nothing is ever sent to them before.
+// Auto mode's search for a USB LED module: an Uno with our firmware or with StandardFirmata. Only
+// the boards' own USB interfaces are looked at (the Arduino Unos', by the USB vendor and product
+// that sysfs gives for the tty): a device behind a generic USB serial chip (CH340, FTDI, CP210x, as
+// on most Nanos and on printers, modems, GPS receivers) is never opened unless the user names it.
+// The devices found are opened at once, which resets such boards, and listened to in the background
+// until one's firmware says hello (boards/any_board_link.hpp tells the two apart): nothing is ever
+// sent to them before.
 
 #include <array>
 #include <cstdint>
@@ -49,8 +50,8 @@ class SerialDiscovery {
     std::unique_ptr<SerialBoard> board;  // the first device whose firmware said hello
     std::string why_none;                // otherwise what each device did
   };
-  // Waits until a board said hello or the time is over (the timings' hello_wait after the
-  // start); once only.
+  // Waits until a board said hello or the time is over (the timings' firmata_report_wait after
+  // the start); once only.
   Found take();
 
  private:

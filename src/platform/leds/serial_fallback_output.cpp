@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::leds {
 
 SerialFallbackOutput::SerialFallbackOutput(std::unique_ptr<LedOutput> parallel,
@@ -43,8 +45,8 @@ std::string SerialFallbackOutput::description() const {
     devices += (devices.empty() ? "" : ", ") + device;
   }
   // The parallel output's text starts with "auto: ".
-  return "auto: listening for LED firmware on " + devices + " (" +
-         parallel.substr(parallel.find(' ') + 1) + ")";
+  return translation::fill(_("auto: listening for LED firmware on %s (%s)"),
+                           {devices, parallel.substr(parallel.find(' ') + 1)});
 }
 
 void SerialFallbackOutput::on_description_changed(std::function<void()> changed) {

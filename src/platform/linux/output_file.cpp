@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/posix/fd_io.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -18,9 +19,11 @@ OutputFile::OutputFile(const std::string& what, const std::string& path, Existin
           0666)) {
   if (fd_ >= 0) return;
   if (errno == EEXIST) {
-    throw std::runtime_error(what + " " + path + " exists already (--force overwrites it)");
+    throw std::runtime_error(
+        translation::fill(_("%s %s exists already (--force overwrites it)"), {what, path}));
   }
-  throw std::runtime_error("cannot write " + what + " " + path + ": " + std::strerror(errno));
+  throw std::runtime_error(
+      translation::fill(_("cannot write %s %s: %s"), {what, path, std::strerror(errno)}));
 }
 
 OutputFile::~OutputFile() {

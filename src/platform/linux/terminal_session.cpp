@@ -8,6 +8,7 @@
 
 #include "platform/posix/fd_io.hpp"
 #include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -26,7 +27,7 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l
 TerminalSession::TerminalSession(int modes_fd, bool keys_from_terminal, int screen_fd)
     : modes_fd_(modes_fd), keys_from_terminal_(keys_from_terminal), screen_fd_(screen_fd) {
   if (::tcgetattr(modes_fd_, &saved_) != 0) {
-    throw posix::resource_error("read the terminal's modes (tcgetattr)", errno);
+    throw posix::resource_error(_("cannot read the terminal's modes (tcgetattr)"), errno);
   }
   const termios raw = raw_modes();
   ::tcsetattr(modes_fd_, TCSADRAIN, &raw);

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "platform/front_end/deadlines.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::posix {
 namespace {
 
-[[noreturn]] void fail(const char* what, int error) {
-  throw LinkError(std::string(what) + ": " + std::strerror(error));
+// failure: the translated "... failed".
+[[noreturn]] void fail(const char* failure, int error) {
+  throw LinkError(std::string(failure) + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ void FdByteSink::flush() {
     const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
-    if (n < 0) fail("write failed", errno);
+    if (n < 0) fail(_("write failed"), errno);
     written += static_cast<std::size_t>(n);
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(written));
@@ -52,15 +54,15 @@ LinkEnd run_link(int fd, FdByteSink& sink, LinkProtocol& protocol,
     pollfd polled{fd, static_cast<short>(POLLIN | (sink.empty() ? 0 : POLLOUT)), 0};
     if (::poll(&polled, 1, static_cast<int>(wait_ms)) < 0) {
       if (errno == EINTR) continue;
-      fail("poll failed", errno);
+      fail(_("poll failed"), errno);
     }
     if ((polled.revents & POLLOUT) != 0) sink.flush();
     if ((polled.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // A pseudo-terminal whose other end closed reads EIO; a tty that hung up reads nothing.
-    if (n == 0 || (n < 0 && errno == EIO)) throw LinkError("the device hung up");
-    if (n < 0) fail("read failed", errno);
+    if (n == 0 || (n < 0 && errno == EIO)) throw LinkError(_("the device hung up"));
+    if (n < 0) fail(_("read failed"), errno);
     now = clock.elapsed_ns();
     protocol.received(std::span(buffer.data(), static_cast<std::size_t>(n)), now);
   }

@@ -3,18 +3,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::posix {
 
-std::runtime_error resource_error(const std::string& what, int error) {
+std::runtime_error resource_error(const std::string& failure, int error) {
   std::string advice;
   if (error == EMFILE) {
-    advice = "; the program may open no more files: raise the limit (ulimit -n) and start again";
+    advice = _("; the program may open no more files: raise the limit (ulimit -n) and start again");
   } else if (error == ENFILE) {
-    advice = "; the system has too many files open: close some programs and start again";
+    advice = _("; the system has too many files open: close some programs and start again");
   } else if (error == ENOMEM || error == EAGAIN) {
-    advice = "; the system is short of memory: close some programs and start again";
+    advice = _("; the system is short of memory: close some programs and start again");
   }
-  return std::runtime_error("cannot " + what + ": " + std::strerror(error) + advice);
+  return std::runtime_error(failure + ": " + std::strerror(error) + advice);
 }
 
 }  // namespace pelimora::posix

@@ -7,8 +7,8 @@
 
 namespace pelimora::posix {
 
-// "cannot WHAT: REASON", with advice for the errors a user can act on (too many open files,
-// out of memory). `error` is an errno value.
-std::runtime_error resource_error(const std::string& what, int error);
+// "FAILURE: REASON", with advice for the errors a user can act on (too many open files, out of
+// memory); failure is the translated "cannot ...". `error` is an errno value.
+std::runtime_error resource_error(const std::string& failure, int error);
 
 }  // namespace pelimora::posix

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/front_end/printer_text.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::printer {
 
@@ -104,8 +105,9 @@ void PrintQueue::hand_over(bool check_only, std::string text) {
   const std::lock_guard lock(state_->mutex);
   if (state_->tasks.size() >= kQueueLimit) {
     if (!check_only) {
-      state_->failures.push_back(std::to_string(kQueueLimit) + " jobs already wait for " +
-                                 description_ + ", which does not keep up: this one is dropped");
+      state_->failures.push_back(translation::fill(
+          _("%s jobs already wait for %s, which does not keep up: this one is dropped"),
+          {std::to_string(kQueueLimit), description_}));
     }
     return;
   }

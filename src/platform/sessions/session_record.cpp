@@ -7,6 +7,7 @@
 
 #include "console/cp437.hpp"
 #include "platform/front_end/utf8.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::sessions {
 namespace {
@@ -166,22 +167,25 @@ class LineReader {
 
   [[noreturn]] void fail(const std::string& what) const { throw RecordingFault(number_, what); }
 
-  std::string_view word(std::string_view what) {
+  // what: the field's name, in N_() where it is given.
+  std::string_view word(const char* what) {
     const std::string_view word = next_word(rest_);
-    if (word.empty()) fail("the line ends before its " + std::string(what));
+    if (word.empty()) fail(translation::fill(_("the line ends before its %s"), {_(what)}));
     return word;
   }
 
-  std::int64_t number(std::string_view what, std::int64_t highest, int base = 10) {
+  std::int64_t number(const char* what, std::int64_t highest, int base = 10) {
     std::string_view text = word(what);
     if (base == 16) {
-      if (!text.starts_with("0x")) fail("the " + std::string(what) + " is not 0x and hex digits");
+      if (!text.starts_with("0x")) {
+        fail(translation::fill(_("the %s is not 0x and hex digits"), {_(what)}));
+      }
       text.remove_prefix(2);
     }
     const auto value = whole_number(text, highest, base);
     if (!value) {
-      fail("the " + std::string(what) + " " + std::string(text) + " is out of range (0 to " +
-           std::to_string(highest) + ")");
+      fail(translation::fill(_("the %s %s is out of range (0 to %s)"),
+                             {_(what), text, std::to_string(highest)}));
     }
     return *value;
   }
@@ -190,7 +194,7 @@ class LineReader {
   void finish() {
     const std::string_view word = next_word(rest_);
     if (!word.empty() && !word.starts_with('#')) {
-      fail("unexpected \"" + std::string(word) + "\" after the event");
+      fail(translation::fill(_("unexpected \"%s\" after the event"), {word}));
     }
   }
 
@@ -214,20 +218,21 @@ TimeOfDay parse_time_of_day(LineReader& line, std::string_view text) {
                   &tail) != 4 ||
       hours > 23 || minutes > 59 || seconds > 59 || hours < 0 || minutes < 0 || seconds < 0 ||
       hundredths < 0) {
-    line.fail("the time of day " + copy + " is not HH:MM:SS.hh");
+    line.fail(translation::fill(_("the time of day %s is not HH:MM:SS.hh"), {copy}));
   }
   return TimeOfDay{hours, minutes, seconds, hundredths};
 }
 
 SessionHeader parse_header(LineReader& line, int& format) {
-  if (line.word("format") != kMagic) line.fail("not a pelimora recording");
-  const std::int64_t version = line.number("format version", 1'000'000);
+  if (line.word(N_("format")) != kMagic) line.fail(_("not a pelimora recording"));
+  const std::int64_t version = line.number(N_("format version"), 1'000'000);
   if (version > kRecordFormatVersion) {
-    line.fail("a recording of a newer format (version " + std::to_string(version) +
-              "; this pelimora reads versions " + std::to_string(kTickFormatVersion) + " and " +
-              std::to_string(kRecordFormatVersion) + ")");
+    line.fail(translation::fill(
+        _("a recording of a newer format (version %s; this pelimora reads versions %s and %s)"),
+        {std::to_string(version), std::to_string(kTickFormatVersion),
+         std::to_string(kRecordFormatVersion)}));
   }
-  if (version < 1) line.fail("format version 0 does not exist");
+  if (version < 1) line.fail(_("format version 0 does not exist"));
   format = static_cast<int>(version);
   SessionHeader header;
   bool has_start_time = false;
@@ -235,7 +240,7 @@ SessionHeader parse_header(LineReader& line, int& format) {
   for (std::string_view field = next_word(rest); !field.empty(); field = next_word(rest)) {
     const std::size_t equals = field.find('=');
     if (equals == std::string_view::npos) {
-      line.fail("the header field \"" + std::string(field) + "\" is not NAME=VALUE");
+      line.fail(translation::fill(_("the header field \"%s\" is not NAME=VALUE"), {field}));
     }
     const std::string_view name = field.substr(0, equals);
     const std::string value = decoded(field.substr(equals + 1));
@@ -249,7 +254,7 @@ SessionHeader parse_header(LineReader& line, int& format) {
       has_start_time = true;
     }
   }
-  if (!has_start_time) line.fail("the header has no time-of-day");
+  if (!has_start_time) line.fail(_("the header has no time-of-day"));
   return header;
 }
 
@@ -280,48 +285,52 @@ std::int64_t parse_seconds(LineReader& line, std::string_view text) {
   const std::string_view micros = point == std::string_view::npos ? "" : text.substr(point + 1);
   const auto fraction = micros.size() == 6 ? whole_number(micros, 999'999) : std::nullopt;
   if (!seconds || !fraction) {
-    line.fail("the time " + std::string(text) + " is not seconds with 6 decimals (0 to " +
-              std::to_string(kLastSecond) + ")");
+    line.fail(translation::fill(_("the time %s is not seconds with 6 decimals (0 to %s)"),
+                                {text, std::to_string(kLastSecond)}));
   }
   return (*seconds * 1'000'000 + *fraction) * 1000;
 }
 
 SessionEnd parse_end(LineReader& line) {
-  const std::string_view how = line.word("way of ending");
+  const std::string_view how = line.word(N_("way of ending"));
   const auto known = std::find_if(kEndNames.begin(), kEndNames.end(),
                                   [&](const EndName& end) { return end.name == how; });
-  if (known == kEndNames.end()) line.fail("unknown way of ending \"" + std::string(how) + "\"");
+  if (known == kEndNames.end()) {
+    line.fail(translation::fill(_("unknown way of ending \"%s\""), {how}));
+  }
   return known->end;
 }
 
 KeyEvent parse_key(LineReader& line, std::string_view kind) {
   KeyEvent event;
   event.pressed = kind == "down";
-  event.character = static_cast<std::uint8_t>(line.number("character", 255));
-  event.scan_code = static_cast<std::uint16_t>(line.number("scan code", 0xFFFF, 16));
-  event.modifiers = static_cast<std::uint8_t>(line.number("modifier set", kShift | kCtrl | kAlt));
+  event.character = static_cast<std::uint8_t>(line.number(N_("character"), 255));
+  event.scan_code = static_cast<std::uint16_t>(line.number(N_("scan code"), 0xFFFF, 16));
+  event.modifiers =
+      static_cast<std::uint8_t>(line.number(N_("modifier set"), kShift | kCtrl | kAlt));
   return event;
 }
 
 // A line of format 1 after the header: at ticks, strictly increasing for keys.
 void parse_tick_line(LineReader& line, std::int64_t& last, TickRecording& recording) {
-  const std::int64_t tick = line.number("tick", kLastTick);
-  const std::string_view kind = line.word("event");
+  const std::int64_t tick = line.number(N_("tick"), kLastTick);
+  const std::string_view kind = line.word(N_("event"));
   // Keys are taken one a tick; a time of day or the end may come at the tick of the line before.
   if (tick < last || (tick == last && kind != "end" && kind != "time-of-day")) {
-    line.fail("out of order: tick " + std::to_string(tick) + " is not after tick " +
-              std::to_string(last));
+    line.fail(translation::fill(_("out of order: tick %s is not after tick %s"),
+                                {std::to_string(tick), std::to_string(last)}));
   }
   last = tick;
   if (kind == "time-of-day") {
-    recording.times.push_back(parse_time_of_day(line, line.word("time of day")));
+    recording.times.push_back(parse_time_of_day(line, line.word(N_("time of day"))));
   } else if (kind == "end") {
     recording.end = parse_end(line);
     recording.end_tick = tick;
   } else if (kind == "down" || kind == "up") {
     recording.keys.push_back(RecordedKey{tick, parse_key(line, kind)});
   } else {
-    line.fail("the event \"" + std::string(kind) + "\" is not down, up, time-of-day or end");
+    line.fail(
+        translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
   }
   line.finish();
 }
@@ -329,26 +338,26 @@ void parse_tick_line(LineReader& line, std::int64_t& last, TickRecording& record
 // A line of format 2 after the header: real times that never go back.
 SessionEvent parse_event_line(LineReader& line, std::int64_t last_ns) {
   SessionEvent event;
-  event.time_ns = parse_seconds(line, line.word("time"));
+  event.time_ns = parse_seconds(line, line.word(N_("time")));
   if (event.time_ns < last_ns) {
-    line.fail("out of order: time " + seconds_text(event.time_ns) + " is before time " +
-              seconds_text(last_ns));
+    line.fail(translation::fill(_("out of order: time %s is before time %s"),
+                                {seconds_text(event.time_ns), seconds_text(last_ns)}));
   }
-  event.looks = line.number("count of looks", kMostLooks);
-  const std::string_view kind = line.word("event");
+  event.looks = line.number(N_("count of looks"), kMostLooks);
+  const std::string_view kind = line.word(N_("event"));
   if (kind == "timeout") {
     event.kind = SessionEvent::Kind::Timeout;
   } else if (kind == "time-of-day") {
     event.kind = SessionEvent::Kind::TimeOfDay;
-    event.time = parse_time_of_day(line, line.word("time of day"));
+    event.time = parse_time_of_day(line, line.word(N_("time of day")));
   } else if (kind == "end") {
     event.kind = SessionEvent::Kind::End;
     event.end = parse_end(line);
   } else if (kind == "down" || kind == "up") {
     event.key = parse_key(line, kind);
   } else {
-    line.fail("the event \"" + std::string(kind) +
-              "\" is not down, up, timeout, time-of-day or end");
+    line.fail(translation::fill(_("the event \"%s\" is not down, up, timeout, time-of-day or end"),
+                                {kind}));
   }
   line.finish();
   return event;
@@ -405,7 +414,7 @@ std::string key_name(const KeyEvent& event) {
 
 Recording parse_recording(std::string_view text) {
   Recording recording;
-  if (text.empty()) throw RecordingFault(1, "an empty file, not a recording");
+  if (text.empty()) throw RecordingFault(1, _("an empty file, not a recording"));
   std::size_t number = 0;
   bool ended = false;
   std::int64_t last_tick = -1;
@@ -413,11 +422,11 @@ Recording parse_recording(std::string_view text) {
     ++number;
     const std::size_t newline = text.find('\n');
     if (newline == std::string_view::npos) {
-      throw RecordingFault(number, "the file is truncated: its last line has no end");
+      throw RecordingFault(number, _("the file is truncated: its last line has no end"));
     }
     std::string_view content = text.substr(0, newline);
     text.remove_prefix(newline + 1);
-    if (content.size() > kLongestLine) throw RecordingFault(number, "the line is too long");
+    if (content.size() > kLongestLine) throw RecordingFault(number, _("the line is too long"));
     if (content.ends_with('\r')) content.remove_suffix(1);
     LineReader line(number, content);
     if (number == 1) {
@@ -427,7 +436,7 @@ Recording parse_recording(std::string_view text) {
     if (content.find_first_not_of(' ') == std::string_view::npos || content.starts_with('#')) {
       continue;
     }
-    if (ended) line.fail("an event after the end of the session");
+    if (ended) line.fail(_("an event after the end of the session"));
     if (recording.format == kTickFormatVersion) {
       parse_tick_line(line, last_tick, recording.ticks);
       ended = recording.ticks.end_tick.has_value();

@@ -6,6 +6,7 @@
 #include "platform/front_end/printer_text.hpp"
 #include "platform/front_end/utf8.hpp"
 #include "platform/pixels/blink.hpp"
+#include "platform/translation/translate.hpp"
 #include "platform/web/browser_keys.hpp"
 
 namespace pelimora::web {
@@ -29,7 +30,7 @@ std::string screen_text_of(const CellGrid& cells) {
 
 WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
     : link_(link), start_ns_(link.now_ns()), picture_(font, link.view()) {
-  notices_.push_back("LED output: the on-screen board");
+  notices_.push_back(std::string(_("LED output: ")) + _("the on-screen board"));
   notice_lines_ = pixels::board_notice_lines(notices_, picture_);
 }
 

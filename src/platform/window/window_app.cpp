@@ -8,6 +8,7 @@
 #include "platform/front_end/deadlines.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/pixels/blink.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::window {
 namespace {
@@ -20,7 +21,7 @@ bool is_enter(SDL_Scancode scancode) {
 
 std::uint32_t register_wake_event() {
   const std::uint32_t type = SDL_RegisterEvents(1);
-  if (type == static_cast<std::uint32_t>(-1)) throw DisplayError("no SDL event type left");
+  if (type == static_cast<std::uint32_t>(-1)) throw DisplayError(_("no SDL event type left"));
   return type;
 }
 

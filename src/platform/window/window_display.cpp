@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/pixels/placement.hpp"
+#include "platform/translation/translate.hpp"
 
 // Last: Xlib's macros (None, Bool, Status...) would clash with what comes before.
 #include <X11/Xatom.h>
@@ -76,8 +77,9 @@ constexpr int kDefaultRefreshHz = 60;
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 48;
 
-[[noreturn]] void fail(const std::string& what) {
-  throw DisplayError(what + ": " + SDL_GetError());
+// failure: the translated "cannot ...".
+[[noreturn]] void fail(const char* failure) {
+  throw DisplayError(std::string(failure) + ": " + SDL_GetError());
 }
 
 }  // namespace
@@ -98,10 +100,10 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspe
     drivers += drivers.empty() ? "wayland" : ",wayland";
   }
   if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    throw DisplayError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    throw DisplayError(_("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
   }
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open the display");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(_("cannot open the display"));
   usable_ = {0, 0, picture.width(), picture.height()};
   SDL_GetDisplayUsableBounds(0, &usable_);
   const pixels::PixelRect size = window_size(picture);
@@ -109,7 +111,7 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspe
                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    fail("cannot open a window");
+    fail(_("cannot open a window"));
   }
   SDL_SetWindowMinimumSize(window_, picture.width() / 4, picture.height() / 4);
   resized();
@@ -145,10 +147,11 @@ WindowDisplay::~WindowDisplay() {
 
 void WindowDisplay::resized() {
   surface_ = SDL_GetWindowSurface(window_);
-  if (surface_ == nullptr) fail("cannot draw in the window");
+  if (surface_ == nullptr) fail(_("cannot draw in the window"));
   if (surface_->format->BytesPerPixel != 4) {
-    throw DisplayError("the display has " + std::to_string(surface_->format->BitsPerPixel) +
-                       "-bit colour; the window needs 24 or 32");
+    throw DisplayError(
+        translation::fill(_("the display has %s-bit colour; the window needs 24 or 32"),
+                          {std::to_string(surface_->format->BitsPerPixel)}));
   }
   scaler_.forget();
 }

@@ -13,6 +13,7 @@
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/pixels/console_font.hpp"
+#include "platform/translation/translate.hpp"
 #include "platform/window/window_app.hpp"
 #include "platform/window/window_front_end.hpp"
 
@@ -35,6 +36,7 @@ int setup_failed(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   linux_platform::Options options;
   if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   // The host's signal handling stays the program's, as in the terminal.
