@@ -144,8 +144,7 @@ TEST(SessionRecord, RefusesWhatIsNotAWholeRecordingWithTheLineAndTheReason) {
        "out of order: tick 5 is not after tick 5"},
       {kTickHeader + "-5 down 49 0x0002 0\n", 2,
        "the tick -5 is out of range (0 to 1000000000000000)"},
-      {kTickHeader + "5 timeout\n", 2,
-       "the event \"timeout\" is not down, up, time-of-day or end"},
+      {kTickHeader + "5 timeout\n", 2, "the event \"timeout\" is not down, up, time-of-day or end"},
       {kTickHeader + "5 end program\n6 down 49 0x0002 0\n", 3,
        "an event after the end of the session"},
   };

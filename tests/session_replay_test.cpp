@@ -137,8 +137,8 @@ Trace replay(const std::string& recording, std::optional<double> speed,
              scripted::ScriptedPlatform& viewer) {
   Trace trace;
   const auto session = sessions::make_replay(viewer, sessions::parse_recording(recording), speed);
-  Tap tap(*session, trace, [&] { return viewer.now_ns(); },
-          [&] { return session->log_time_ns(); });
+  Tap tap(
+      *session, trace, [&] { return viewer.now_ns(); }, [&] { return session->log_time_ns(); });
   try {
     run_program(tap);
   } catch (const sessions::ReplayFinished&) {

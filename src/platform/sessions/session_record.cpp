@@ -329,8 +329,7 @@ void parse_tick_line(LineReader& line, std::int64_t& last, TickRecording& record
   } else if (kind == "down" || kind == "up") {
     recording.keys.push_back(RecordedKey{tick, parse_key(line, kind)});
   } else {
-    line.fail(
-        translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
+    line.fail(translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
   }
   line.finish();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The LED byte as a Value Change Dump (IEEE 1364) for a logic analyser's viewer: eight one-bit
 // signals LED0 to LED7 and the byte as a whole, LEDS, with times in microseconds since the start
-// (of the LED log's clock). LEDS is a real-valued signal rather than an 8-bit vector: libsigrok 0.5 (PulseView and
-// sigrok-cli on Debian 12) stops reading a dump at the first vector value of more than one bit,
-// and skips a real one.
+// (of the LED log's clock). LEDS is a real-valued signal rather than an 8-bit vector: libsigrok 0.5
+// (PulseView and sigrok-cli on Debian 12) stops reading a dump at the first vector value of more
+// than one bit, and skips a real one.
 
 #include <cstdint>
 #include <string>
