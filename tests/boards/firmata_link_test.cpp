@@ -25,7 +25,6 @@ const std::string kName = std::string("\xF0\x79\x02\x04", 4) + [] {
 }() + "\xF7";
 const std::string kStart = kReport + kName;
 const std::string kQuery = "\xF9";
-const std::string kNameQuery = "\xF0\x79\xF7";
 
 std::string text(const FirmataBytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -83,7 +82,6 @@ using FirmataFixture = Fixture<FirmataLink>;
 
 TEST(FirmataFrames, AreTheProtocolsBytesAndNoneIsABootLoadersWriteOrSync) {
   EXPECT_EQ(kQuery, text(firmata_version_query()));
-  EXPECT_EQ(kNameQuery, text(firmata_name_query()));
   EXPECT_EQ(pins(true).substr(0, 6), std::string("\xF4\x02\x01\xF4\x03\x01", 6));
   EXPECT_EQ(pins(true).size(), 24u);
   EXPECT_EQ(pins(false).substr(21), std::string("\xF4\x09\x00", 3));
@@ -160,16 +158,19 @@ TEST(FirmataLink, SendsNothingButVersionQueriesBeforeTheReportAndOnlyWhereAllowe
   EXPECT_EQ(named.line.take(), kQuery);
   named.wait(2500 * kMs);
   EXPECT_EQ(named.line.take(), kQuery + kQuery) << "once a second";
-  // A board that did not reset answers with its report alone: its name is asked for once it runs.
+  // A board that did not reset answers with its report alone: it is told by its protocol.
   named.board_says(kReport);
-  EXPECT_EQ(named.line.take(), pins(true) + kNameQuery);
+  EXPECT_EQ(named.line.take(), pins(true));
   named.wait(10 * kMs);
   EXPECT_EQ(named.line.take(), both(0x0F) + kQuery);
   EXPECT_EQ(named.link.firmware(), "Firmata 2.4");
-  named.board_says(kName);
-  EXPECT_EQ(named.link.firmware(), "StandardFirmata 2.4");
-  EXPECT_EQ(named.link.restarts(), 0) << "the name was asked for";
-  EXPECT_EQ(named.line.take(), "");
+  // A start's name after its report, in another piece.
+  FirmataFixture opened;
+  opened.board_says(kReport);
+  opened.board_says(kName);
+  EXPECT_EQ(opened.link.firmware(), "StandardFirmata 2.4");
+  EXPECT_EQ(opened.link.restarts(), 0) << "the start of the opening";
+  EXPECT_EQ(opened.line.take(), pins(true));
 }
 
 TEST(FirmataLink, SendsOnlyThePortsThatChangedPacedToTheLineAndEndsAtTheLastValue) {
@@ -246,6 +247,11 @@ TEST(FirmataLink, ASilentBoardGetsOnlyVersionQueriesUntilItReportsAgain) {
   f.wait(10 * kMs);
   EXPECT_EQ(f.line.take(), pins(true) + both(0x30 + 29) + kQuery);
   EXPECT_EQ(f.link.restarts(), 1);
+  // The queries that its start kept are answered after it: no restarts.
+  f.board_says(kReport + kReport + kReport);
+  EXPECT_EQ(f.link.restarts(), 1);
+  f.wait(10 * kMs);
+  EXPECT_EQ(f.line.take(), "");
 }
 
 TEST(FirmataLink, LeavingTurnsTheLedsOffAndThePinsBackToInputs) {

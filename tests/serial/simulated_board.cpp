@@ -314,8 +314,9 @@ std::vector<std::uint8_t> SimulatedBoard::flash() const {
 std::vector<std::uint8_t> SimulatedBoard::eeprom() const {
   avr_eeprom_desc_t desc{};
   desc.size = avr_->e2end + 1;
-  if (avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc) != 0 || desc.ee == nullptr)
-    throw std::runtime_error("simavr has no EEPROM for this board");
+  // simavr answers -1 even where it points desc.ee at the EEPROM: the pointer tells.
+  avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc);
+  if (desc.ee == nullptr) throw std::runtime_error("simavr has no EEPROM for this board");
   return std::vector<std::uint8_t>(desc.ee, desc.ee + desc.size);
 }
 

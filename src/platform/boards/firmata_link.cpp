@@ -1,6 +1,7 @@
 #include "platform/boards/firmata_link.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/translation/translate.hpp"
 
@@ -32,9 +33,13 @@ void FirmataLink::send(const FirmataBytes& bytes, std::int64_t now_ns) {
       std::max(line_free_ns_, now_ns) + static_cast<std::int64_t>(bytes.size()) * byte_ns_;
 }
 
-void FirmataLink::probe(std::int64_t now_ns) {
+void FirmataLink::ask_version(std::int64_t now_ns) {
   send(firmata_version_query(), now_ns);
-  asked_ns_ = now_ns;
+  ++queries_out_;
+}
+
+void FirmataLink::probe(std::int64_t now_ns) {
+  ask_version(now_ns);
   next_probe_ns_ = now_ns + options_.timings.probe_interval_ns;
 }
 
@@ -60,38 +65,48 @@ bool FirmataLink::leave(std::int64_t now_ns) {
 void FirmataLink::received(std::span<const std::uint8_t> bytes, std::int64_t now_ns) {
   if (state_ == State::Refused) return;
   const FirmataReplyReader::Replies replies = reader_.feed(bytes);
-  // The firmware sends its name at its start; this host asks for it once, after the first report.
-  const bool unasked_name = replies.name && !name_asked_ && version_;
-  if (replies.name) {
-    name_ = replies.name;
-    name_asked_ = false;
-  }
   if (replies.version) {
-    const bool answer = asked_ns_.has_value();
-    asked_ns_.reset();
     if (replies.version->major != kFirmataProtocolMajor) {
       version_ = replies.version;
       state_ = State::Refused;
       return;
     }
-    const bool first = !version_;
     version_ = replies.version;
+    // Any report shows the board alive; one that no query asked for is the firmware's start.
+    const bool answer = queries_out_ > 0;
+    queries_out_ = std::max(0, queries_out_ - replies.version_reports);
+    asked_ns_.reset();
     if (state_ != State::Ready) {
+      name_follows_ = state_ == State::AwaitingHello ? NameFollows::Opening : NameFollows::Silence;
       state_ = State::Ready;
       next_probe_ns_.reset();
-      if (unasked_name) ++restarts_;
       set_pins(now_ns);
-      if (first && !name_) {
-        send(firmata_name_query(), now_ns);
-        name_asked_ = true;
-      }
-    } else if (!answer || unasked_name) {
+    } else if (!answer) {
       ++restarts_;
+      name_follows_ = NameFollows::Restart;
       set_pins(now_ns);
+    } else {
+      name_follows_ = NameFollows::Nothing;
     }
-  } else if (unasked_name && state_ == State::Ready) {
-    ++restarts_;
-    set_pins(now_ns);
+  }
+  if (replies.name) {
+    name_ = replies.name;
+    // The firmware sends its name only at its start, right after its report.
+    switch (std::exchange(name_follows_, NameFollows::Nothing)) {
+      case NameFollows::Silence:
+        ++restarts_;  // its pins were set at its report
+        break;
+      case NameFollows::Nothing:
+        // A start whose report was taken for an answer.
+        if (state_ == State::Ready) {
+          ++restarts_;
+          set_pins(now_ns);
+        }
+        break;
+      case NameFollows::Opening:
+      case NameFollows::Restart:
+        break;
+    }
   }
   pump(now_ns);
 }
@@ -121,7 +136,7 @@ void FirmataLink::pump(std::int64_t now_ns) {
   }
   if (!asked_ns_ &&
       (!last_check_ns_ || now_ns - *last_check_ns_ >= options_.timings.check_interval_ns)) {
-    send(firmata_version_query(), now_ns);
+    ask_version(now_ns);
     asked_ns_ = now_ns;
     last_check_ns_ = now_ns;
   }
@@ -132,10 +147,13 @@ void FirmataLink::advance(std::int64_t now_ns) {
   switch (state_) {
     case State::Ready:
       if (asked_ns_ && now_ns >= *asked_ns_ + options_.timings.answer_wait_ns) {
-        // Reset, or taken away: nothing more until its next version report.
+        // Reset, or taken away: nothing more until its next version report. The query was lost
+        // (a boot loader took it); the probes may be kept for the firmware's start.
         state_ = State::Silent;
         sent_.reset();
         waiting_for_line_ = false;
+        asked_ns_.reset();
+        queries_out_ = 0;
         probe(now_ns);
         return;
       }

@@ -4,14 +4,15 @@
 //
 // Opening the port resets an Uno into its boot loader, which takes Firmata's data bytes for its
 // own commands: nothing goes to the board before the firmware's version report (sent at its
-// start), but version queries where the caller allows them (a board that did not reset answers
-// one; no boot loader acts on its byte). After the report the LED pins are set as outputs and
+// start, with its name), but version queries where the caller allows them (a board that did not
+// reset answers one; no boot loader acts on its byte). After the report the LED pins are set as
+// outputs and
 // each change of the LEDs goes out as a digital message for each port that changed, back to
 // back, paced to the line's speed: a change while the line is busy waits, and only the latest
 // one goes out when it is free. Firmata acknowledges nothing, so while the LEDs change the board
-// is asked for its version a few times a second: a board that does not answer in time, or one
-// that reports its version (and name) unasked, has reset, and gets nothing until its next
-// version report, which has its pins and LEDs set again.
+// is asked for its version ten times a second: a board that does not answer in time, or one that
+// reports its version or its name unasked, has reset, and gets nothing until its next version
+// report, which has its pins and LEDs set again.
 
 #include <cstdint>
 #include <optional>
@@ -23,10 +24,12 @@
 namespace pelimora::boards {
 
 struct FirmataTimings {
-  // How long a version query waits for its answer before the board counts as silent.
-  std::int64_t answer_wait_ns = 250'000'000;
-  // While the LEDs change, the board is asked for its version this often.
-  std::int64_t check_interval_ns = 250'000'000;
+  // How long a version query waits for its answer before the board counts as silent (the
+  // answer takes a few milliseconds through a USB serial bridge).
+  std::int64_t answer_wait_ns = 150'000'000;
+  // While the LEDs change, the board is asked for its version this often: a reset is noticed
+  // within the two, 250 ms.
+  std::int64_t check_interval_ns = 100'000'000;
   // A silent board (and, where allowed, one that has not reported yet) is asked this often.
   std::int64_t probe_interval_ns = 1'000'000'000;
 };
@@ -62,7 +65,16 @@ class FirmataLink final : public LedBoardLink {
   const std::optional<FirmataReplyReader::Version>& version() const { return version_; }
 
  private:
+  // What a report's name says, when it follows.
+  enum class NameFollows {
+    Nothing,  // a name now is a start whose report was taken for an answer
+    Opening,  // the start after the port was opened
+    Silence,  // a start while the board was silent: it restarted
+    Restart,  // a start already told by its unasked report
+  };
+
   void send(const FirmataBytes& bytes, std::int64_t now_ns);
+  void ask_version(std::int64_t now_ns);
   // Asks for the version, and again after the probe interval while the board is not ready.
   void probe(std::int64_t now_ns);
   // The LED pins as outputs; the LEDs follow.
@@ -76,7 +88,8 @@ class FirmataLink final : public LedBoardLink {
   FirmataReplyReader reader_;
   std::optional<FirmataReplyReader::Version> version_;
   std::optional<FirmataReplyReader::Name> name_;
-  bool name_asked_ = false;
+  NameFollows name_follows_ = NameFollows::Nothing;
+  int queries_out_ = 0;  // version queries sent that no report answered yet
   std::optional<std::uint8_t> wanted_;
   std::optional<std::uint8_t> sent_;  // the LEDs last sent since the pins were set; none: unknown
   bool leaving_ = false;

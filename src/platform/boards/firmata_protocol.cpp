@@ -37,10 +37,6 @@ FirmataBytes firmata_version_query() {
   return {kReportVersion};
 }
 
-FirmataBytes firmata_name_query() {
-  return {kStartSysex, kReportFirmware, kEndSysex};
-}
-
 FirmataBytes firmata_led_pin_modes(bool outputs) {
   FirmataBytes bytes;
   for (int led = 0; led < 8; ++led) {

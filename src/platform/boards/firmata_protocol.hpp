@@ -1,8 +1,8 @@
 #pragma once
 // The bytes of the Firmata protocol (version 2) that the LEDs need, as StandardFirmata speaks it:
-// pin modes, digital port messages and the version queries from the host; the version report
-// and the firmware's name from the board. LED k is on pin D(2+k): D2 to D7 are on port 0,
-// D8 and D9 on port 1.
+// pin modes, digital port messages and the version query from the host; the version report and
+// the firmware's name (REPORT_FIRMWARE, sent at its start) from the board. LED k is on pin
+// D(2+k): D2 to D7 are on port 0, D8 and D9 on port 1.
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +21,6 @@ using FirmataBytes = std::vector<std::uint8_t>;
 
 // REPORT_VERSION: asks for the protocol version.
 FirmataBytes firmata_version_query();
-// REPORT_FIRMWARE: asks for the firmware's name and version.
-FirmataBytes firmata_name_query();
 // SET_PIN_MODE for the eight LED pins: outputs, or back to inputs.
 FirmataBytes firmata_led_pin_modes(bool outputs);
 // DIGITAL_MESSAGE for `port` (0 or 1) with the LEDs as the bits of value. Port 0's message also

@@ -37,9 +37,10 @@ WindowApp::WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View
   board_.show_value(board_value);
   const pixels::View first = view.value_or(display_.view_for_screen());
   if (first != picture_.view()) {
-    show_view(first);
+    picture_.set_view(first);
     display_.fit(picture_);
   }
+  show_view(first);
   SDL_StartTextInput();
 }
 
@@ -97,7 +98,8 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         display_.resized();
-        display_.present(picture_, {});
+        // A picture laid out anew is drawn whole by the next draw.
+        if (!show_view(picture_.view())) display_.present(picture_, {});
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         display_.exposed();
       } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -112,7 +114,14 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
         break;
       }
       if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
-        if (event.key.repeat == 0) show_view(pixels::next_view(picture_.view()));
+        if (event.key.repeat == 0) {
+          show_view(pixels::next_view(picture_.view()));
+          // A window too small for the new view at a whole factor takes the view's own size.
+          if (display_.shrinks(picture_)) {
+            display_.fit(picture_);
+            show_view(picture_.view());
+          }
+        }
         swallowed_release_ = event.key.keysym.scancode;
         break;
       }
@@ -146,11 +155,14 @@ void WindowApp::take_news(bool& over) {
   over = news.run_over;
 }
 
-void WindowApp::show_view(pixels::View view) {
-  picture_.set_view(view);
+bool WindowApp::show_view(pixels::View view) {
+  const pixels::PixelSize size = display_.picture_size(view, picture_.cell_size());
+  if (view == picture_.view() && size == picture_.size()) return false;
+  picture_.set_view(view, size);
   console_.forget();
   board_.forget();
   if (shown_) notice_lines_ = pixels::board_notice_lines(shown_->notices, picture_);
+  return true;
 }
 
 void WindowApp::draw() {

@@ -48,8 +48,9 @@ class WindowApp {
   void handle(const SDL_Event& event, WindowKeyInput& keys, bool& news);
   void take_news(bool& over);
   void draw();
-  // Shows the picture in another view, redrawn whole at the next draw.
-  void show_view(pixels::View view);
+  // Lays the picture out for a view at the window's present size, unless it is so already;
+  // then it is redrawn whole at the next draw. True when it was laid out anew.
+  bool show_view(pixels::View view);
   std::optional<std::int64_t> next_deadline() const;
 
   posix::MonotonicClock clock_;

@@ -73,9 +73,6 @@ bool has_window_manager(SDL_Window* window) {
 }
 
 constexpr int kDefaultRefreshHz = 60;
-// What a desktop's window frame and title bar take, about.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 48;
 
 // failure: the translated "cannot ...".
 [[noreturn]] void fail(const char* failure) {
@@ -106,7 +103,10 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspe
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(_("cannot open the display"));
   usable_ = {0, 0, picture.width(), picture.height()};
   SDL_GetDisplayUsableBounds(0, &usable_);
-  const pixels::PixelRect size = window_size(picture);
+  SDL_Rect screen = usable_;
+  SDL_GetDisplayBounds(0, &screen);
+  room_ = pixels::window_room({screen.w, screen.h}, {usable_.x, usable_.y, usable_.w, usable_.h});
+  const pixels::PixelSize size = window_size(picture);
   window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
@@ -117,14 +117,23 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspe
   resized();
 }
 
-pixels::PixelRect WindowDisplay::window_size(const pixels::Picture& picture) const {
-  // Room for the window's frame and title.
-  return pixels::place_view(picture, aspect_, usable_.w - kFrameWidth, usable_.h - kFrameHeight,
-                            1.0f);
+pixels::PixelSize WindowDisplay::window_size(const pixels::Picture& picture) const {
+  return pixels::window_size(picture.view(), aspect_, picture.cell_size(), room_);
+}
+
+pixels::PixelSize WindowDisplay::picture_size(pixels::View view, pixels::CellSize cell) const {
+  return pixels::lay_out(view, aspect_, cell, {surface_->w, surface_->h}).picture;
+}
+
+bool WindowDisplay::shrinks(const pixels::Picture& picture) const {
+  const pixels::OutputLayout layout =
+      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
+  return layout.placement.width < layout.picture.width;
 }
 
 void WindowDisplay::fit(const pixels::Picture& picture) {
-  const pixels::PixelRect size = window_size(picture);
+  if (windowed_) return;
+  const pixels::PixelSize size = window_size(picture);
   SDL_SetWindowSize(window_, size.width, size.height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   resized();
@@ -161,8 +170,13 @@ void WindowDisplay::exposed() {
 }
 
 void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelRect& changed) {
-  const pixels::PixelRect placement =
-      pixels::place_view(picture, aspect_, surface_->w, surface_->h, 1.0f);
+  const pixels::OutputLayout layout =
+      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
+  // A picture not yet laid out for this size is shown whole meanwhile.
+  const pixels::PixelRect placement = layout.picture == picture.size()
+                                          ? layout.placement
+                                          : pixels::place_picture(picture.width(), picture.height(),
+                                                                  surface_->w, surface_->h, 1.0f);
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat& format = *surface_->format;
   const pixels::OutputPixels output{static_cast<std::uint32_t*>(surface_->pixels),
