@@ -31,9 +31,7 @@ void write_to_pins(const std::string& elf) {
   constexpr int kWrites = 300;
   PtyBoard board(elf);
   const leds::SerialTimings timings;
-  leds::SerialReplug replug{
-      .candidates = [] { return std::vector<std::string>{}; },
-      .board = {.kind = leds::BoardKind::LedModule, .named_by_user = true, .wiring = std::nullopt}};
+  leds::SerialReplug replug{.candidates = [] { return std::vector<leds::SerialCandidate>{}; }};
   leds::SerialOutput output(leds::open_serial_board(board.path(), timings, std::nullopt),
                             std::move(replug), timings);
   std::vector<double> latencies;

@@ -210,6 +210,12 @@ std::string FirmataLink::firmware() const {
   return version_ ? "Firmata " + numbered(*version_) : std::string();
 }
 
+std::string FirmataLink::silence(const std::string& device) const {
+  return translation::fill(
+      _("%s on %s does not answer; asking it for its version every two seconds"),
+      {firmware(), device});
+}
+
 std::string FirmataLink::refusal(const std::string& device) const {
   using translation::fill;
   if (state_ != State::Refused || !version_) return fill(_("%s is silent"), {device});

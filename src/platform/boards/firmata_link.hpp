@@ -60,6 +60,7 @@ class FirmataLink final : public LedBoardLink {
   std::string refusal(const std::string& device) const override;
   std::uint32_t baud() const override { return options_.baud; }
   int restarts() const override { return restarts_; }
+  std::string silence(const std::string& device) const override;
   // The LEDs off, then their pins back to inputs.
   bool leave(std::int64_t now_ns) override;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The host's side of a board that shows the LEDs, whatever firmware it runs (our LED module's,
-// StandardFirmata), as a machine of bytes and time (see byte_link.hpp): the Linux serial output
-// and the page drive every kind through this, and only the machine knows its protocol.
+// StandardFirmata, a micro:bit's MicroPython), as a machine of bytes and time (see byte_link.hpp):
+// the Linux serial output and the page drive every kind through this, and only the machine knows
+// its protocol.
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,11 @@ class LedBoardLink : public LinkProtocol {
   // to inputs). True when that sends something, which settled() then says has been sent; false
   // where the LEDs keep the last value shown.
   virtual bool leave(std::int64_t /*now_ns*/) { return false; }
+  // How long leaving may take at most (the last frame's way, or the exchanges that leaving needs).
+  virtual std::int64_t leave_wait_ns() const { return 250'000'000; }
+  // What the notice says of a board that does not answer where the generic words fall short (a
+  // micro:bit without MicroPython: how to put it there); empty: the generic words.
+  virtual std::string silence(const std::string& /*device*/) const { return {}; }
 };
 
 }  // namespace pelimora::boards

@@ -3,15 +3,12 @@
 #include "platform/translation/translate.hpp"
 
 namespace pelimora::boards {
-namespace {
-
-// Two frames keep the line busy across the round trip of a USB serial bridge.
-constexpr std::size_t kFramesInFlight = 2;
-
-}  // namespace
 
 LedModuleLink::LedModuleLink(ByteSink& sink, const Options& options, std::int64_t now_ns)
-    : sink_(sink), options_(options), may_probe_(options.probe_before_hello) {
+    : sink_(sink),
+      options_(options),
+      may_probe_(options.probe_before_hello),
+      values_(options.timings.ack_wait_ns) {
   if (may_probe_) probe(now_ns);
 }
 
@@ -25,20 +22,14 @@ void LedModuleLink::probe(std::int64_t now_ns) {
 }
 
 void LedModuleLink::show(std::uint8_t value, std::int64_t now_ns) {
-  wanted_ = value;
+  values_.want(value);
   pump(now_ns);
 }
 
 void LedModuleLink::received(std::span<const std::uint8_t> bytes, std::int64_t now_ns) {
   if (state_ == State::Refused) return;
   const LedModuleReplyReader::Replies replies = reader_.feed(bytes);
-  if (state_ == State::Ready) {
-    for (int ack = 0; ack < replies.acks && !in_flight_.empty(); ++ack) {
-      shown_ = in_flight_.front();
-      in_flight_.pop_front();
-      ack_deadline_ns_ = now_ns + options_.timings.ack_wait_ns;
-    }
-  }
+  if (state_ == State::Ready) values_.acknowledged(replies.acks, now_ns);
   if (replies.hello) on_hello(*replies.hello, now_ns);
   pump(now_ns);
   advance(now_ns);
@@ -54,8 +45,7 @@ void LedModuleLink::on_hello(const LedModuleHello& hello, std::int64_t now_ns) {
   may_probe_ = true;
   // A reset switched the LEDs off, a probe's answer may have followed lost frames: the board's
   // LEDs are not known.
-  in_flight_.clear();
-  shown_.reset();
+  values_.forget();
   if (options_.wiring && *options_.wiring != hello.wiring) {
     send(wiring_frame(*options_.wiring));
     state_ = State::AwaitingHello;
@@ -69,20 +59,15 @@ void LedModuleLink::on_hello(const LedModuleHello& hello, std::int64_t now_ns) {
 }
 
 void LedModuleLink::pump(std::int64_t now_ns) {
-  if (state_ != State::Ready || !wanted_ || in_flight_.size() >= kFramesInFlight) return;
-  const std::optional<std::uint8_t> last = in_flight_.empty() ? shown_ : in_flight_.back();
-  if (last == wanted_) return;
-  if (in_flight_.empty()) ack_deadline_ns_ = now_ns + options_.timings.ack_wait_ns;
-  in_flight_.push_back(*wanted_);
-  send(led_write_frame(*wanted_));
+  if (state_ != State::Ready) return;
+  if (const auto value = values_.to_send(now_ns)) send(led_write_frame(*value));
 }
 
 void LedModuleLink::advance(std::int64_t now_ns) {
   switch (state_) {
     case State::Ready:
-      if (!in_flight_.empty() && now_ns >= ack_deadline_ns_) {
-        in_flight_.clear();
-        shown_.reset();
+      if (values_.in_flight() && now_ns >= *values_.deadline_ns()) {
+        values_.forget();
         state_ = State::Silent;
         probe(now_ns);
       }
@@ -97,20 +82,17 @@ void LedModuleLink::advance(std::int64_t now_ns) {
 }
 
 std::optional<std::int64_t> LedModuleLink::next_deadline_ns() const {
-  if (state_ == State::Ready) {
-    if (in_flight_.empty()) return std::nullopt;
-    return ack_deadline_ns_;
-  }
+  if (state_ == State::Ready) return values_.deadline_ns();
   if (state_ == State::Refused) return std::nullopt;
   return next_probe_ns_;
 }
 
 bool LedModuleLink::takes_a_frame() const {
-  return state_ == State::Ready && in_flight_.size() < kFramesInFlight;
+  return state_ == State::Ready && values_.has_room();
 }
 
 bool LedModuleLink::settled() const {
-  return state_ == State::Ready && in_flight_.empty() && wanted_ && shown_ == wanted_;
+  return state_ == State::Ready && values_.settled();
 }
 
 std::string LedModuleLink::firmware() const {

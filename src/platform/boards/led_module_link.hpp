@@ -10,10 +10,10 @@
 // is silent; every hello (a reset, a probe's answer) has the current LEDs sent again.
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
+#include "platform/boards/acked_values.hpp"
 #include "platform/boards/led_board_link.hpp"
 #include "platform/boards/led_module_protocol.hpp"
 
@@ -69,10 +69,7 @@ class LedModuleLink final : public LedBoardLink {
   State state_ = State::AwaitingHello;
   LedModuleReplyReader reader_;
   std::optional<LedModuleHello> hello_;
-  std::optional<std::uint8_t> wanted_;
-  std::optional<std::uint8_t> shown_;   // what the board acknowledged last; none: unknown
-  std::deque<std::uint8_t> in_flight_;  // values sent, not yet acknowledged, oldest first
-  std::int64_t ack_deadline_ns_ = 0;    // for the oldest frame in flight
+  AckedValues values_;
   std::optional<std::int64_t> next_probe_ns_;
 };
 

@@ -73,6 +73,19 @@ SerialMode parse_serial(std::string_view rest) {
   return mode;
 }
 
+// DEVICE[,pins]
+MicrobitMode parse_microbit(std::string_view rest) {
+  MicrobitMode mode;
+  if (rest.ends_with(",pins")) {
+    rest.remove_suffix(std::string_view(",pins").size());
+    mode.pins = true;
+  }
+  if (rest.empty())
+    throw SetupError(_("--leds microbit: no device named; the form is microbit:DEVICE[,pins]"));
+  mode.device = std::string(rest);
+  return mode;
+}
+
 }  // namespace
 
 LedMode parse_led_mode(const std::string& text) {
@@ -84,6 +97,7 @@ LedMode parse_led_mode(const std::string& text) {
   if (view.starts_with("ppdev:") && view.size() > 6) return PpdevMode{std::string(view.substr(6))};
   if (view.starts_with("gpio:")) return parse_gpio(text, view.substr(5));
   if (view.starts_with("serial:")) return parse_serial(view.substr(7));
+  if (view.starts_with("microbit:")) return parse_microbit(view.substr(9));
   if (view.starts_with("firmata:")) {
     if (view.size() == 8)
       throw SetupError(_("--leds firmata: no device named; the form is firmata:DEVICE"));
@@ -91,8 +105,8 @@ LedMode parse_led_mode(const std::string& text) {
   }
   throw SetupError(translation::fill(
       _("unknown --leds mode \"%s\": use auto, board, ppdev, ppdev:DEVICE, ioport, "
-        "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], serial:DEVICE[,active-low|,active-high] "
-        "or firmata:DEVICE"),
+        "gpio:CHIP:L0,L1,L2,L3,L4,L5,L6,L7[:active-low], serial:DEVICE[,active-low|,active-high], "
+        "firmata:DEVICE or microbit:DEVICE[,pins]"),
       {text}));
 }
 

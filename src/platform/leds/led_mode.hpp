@@ -37,13 +37,19 @@ struct SerialMode {
 };
 
 // An Arduino with StandardFirmata.
+struct MicrobitMode {
+  std::string device;
+  bool pins = false;  // the edge pins light LEDs too
+  friend bool operator==(const MicrobitMode&, const MicrobitMode&) = default;
+};
+
 struct FirmataMode {
   std::string device;
   friend bool operator==(const FirmataMode&, const FirmataMode&) = default;
 };
 
-using LedMode =
-    std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode, FirmataMode>;
+using LedMode = std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode,
+                             FirmataMode, MicrobitMode>;
 
 // Throws SetupError saying what a valid value looks like.
 LedMode parse_led_mode(const std::string& text);

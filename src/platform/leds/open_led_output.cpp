@@ -59,24 +59,23 @@ std::unique_ptr<LedOutput> open_auto() {
           address, translation::fill(_("no parallel port at %s"), {std::to_string(address)}));
     }
   }
-  std::vector<std::string> serial_devices = devices_for_auto(!found.usable.empty(), "/");
+  std::vector<SerialCandidate> serial_devices = devices_for_auto(!found.usable.empty(), "/");
   auto parallel =
       std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
   if (serial_devices.empty()) return parallel;
-  SerialReplug replug{
-      .candidates = [] { return find_led_module_devices("/"); },
-      .board = {.kind = BoardKind::Either, .named_by_user = false, .wiring = std::nullopt}};
+  SerialReplug replug{.candidates = [] { return devices_for_auto(false, "/"); }};
   return std::make_unique<SerialFallbackOutput>(std::move(parallel), std::move(serial_devices),
                                                 std::move(replug), SerialTimings{});
 }
 
 // A board on the device the user named, looked for there again once it is unplugged.
 std::unique_ptr<LedOutput> open_named_board(const std::string& device, const BoardChoice& board) {
-  SerialReplug replug{.candidates = [device] { return std::vector<std::string>{device}; },
-                      .board = board};
+  SerialReplug replug{.candidates = [device, board] {
+    return std::vector<SerialCandidate>{{device, board}};
+  }};
   return std::make_unique<SerialOutput>(
-      open_serial_board(device, SerialTimings{}, board.wiring, board.kind), std::move(replug),
-      SerialTimings{});
+      open_serial_board(device, SerialTimings{}, board.wiring, board.kind, board.microbit_pins),
+      std::move(replug), SerialTimings{});
 }
 
 }  // namespace
@@ -94,6 +93,12 @@ std::unique_ptr<LedOutput> open_led_output(const std::string& mode) {
           return open_named_board(
               parsed.device,
               {.kind = BoardKind::LedModule, .named_by_user = true, .wiring = parsed.wiring});
+        }
+        if constexpr (std::is_same_v<Mode, MicrobitMode>) {
+          return open_named_board(parsed.device, {.kind = BoardKind::Microbit,
+                                                  .named_by_user = true,
+                                                  .wiring = std::nullopt,
+                                                  .microbit_pins = parsed.pins});
         }
         if constexpr (std::is_same_v<Mode, FirmataMode>) {
           return open_named_board(

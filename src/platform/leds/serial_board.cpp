@@ -10,6 +10,7 @@
 #include "platform/boards/any_board_link.hpp"
 #include "platform/boards/firmata_link.hpp"
 #include "platform/boards/led_module_link.hpp"
+#include "platform/boards/microbit_link.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/translation/translate.hpp"
 
@@ -77,6 +78,14 @@ std::unique_ptr<boards::LedBoardLink> make_link(ByteSink& sink, const BoardChoic
                                         .firmata = {},
                                         .module_wait_ns = ns_of(timings.hello_wait)},
           now);
+    case BoardKind::Microbit: {
+      boards::MicrobitLink::Options options;
+      options.pins = choice.microbit_pins;
+      options.timings.retry_interval_ns = ns_of(timings.probe_interval);
+      // Given up on a little before the wait for its answer ends, so that the wait sees it.
+      options.timings.give_up_ns = ns_of(timings.hello_wait) * 4 / 5;
+      return std::make_unique<boards::MicrobitLink>(sink, options, now);
+    }
     case BoardKind::LedModule:
       break;
   }
@@ -150,11 +159,14 @@ std::string refusal_of(const SerialBoard& board) {
 std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
                                                const SerialTimings& timings,
                                                std::optional<boards::LedWiring> wiring,
-                                               BoardKind kind) {
-  const BoardChoice choice{.kind = kind, .named_by_user = true, .wiring = wiring};
+                                               BoardKind kind, bool microbit_pins) {
+  const BoardChoice choice{
+      .kind = kind, .named_by_user = true, .wiring = wiring, .microbit_pins = microbit_pins};
   auto board = std::make_unique<SerialBoard>(path, choice, timings);
   const std::chrono::milliseconds wait = hello_wait(kind, timings);
-  switch (board->await_hello(steady_now_ns() + ns_of(wait), -1, [] { return false; })) {
+  const auto state = board->await_hello(steady_now_ns() + ns_of(wait), -1, [] { return false; });
+  if (kind == BoardKind::Microbit) return board;
+  switch (state) {
     case boards::LedBoardLink::State::Ready:
       return board;
     case boards::LedBoardLink::State::Refused:

@@ -1,7 +1,8 @@
 #pragma once
-// A serial port with a board's link driving it (our LED module's, Firmata's, or the one that
-// tells them apart): the bytes the link sends wait until the device takes them, what the device
-// sends goes to the link, time moves it on, and the line follows the speed the link talks at.
+// A serial port with a board's link driving it (our LED module's, Firmata's, the one that tells
+// them apart, or a micro:bit's): the bytes the link sends wait until the device takes them, what
+// the device sends goes to the link, time moves it on, and the line follows the speed the link
+// talks at.
 
 #include <poll.h>
 
@@ -22,13 +23,20 @@ namespace pelimora::leds {
 std::int64_t steady_now_ns();
 
 // The firmware that the board behind a port is taken to run.
-enum class BoardKind { LedModule, Firmata, Either };
+enum class BoardKind { LedModule, Firmata, Either, Microbit };
 
 struct BoardChoice {
   BoardKind kind = BoardKind::LedModule;
   // Whether the device was named by the user: its board may be asked before it spoke.
   bool named_by_user = false;
   std::optional<boards::LedWiring> wiring;  // our module's to set; none: the board's own
+  bool microbit_pins = false;               // a micro:bit's edge pins light LEDs too
+};
+
+// A device that may have a board behind it, and the board taken to be there.
+struct SerialCandidate {
+  std::string path;
+  BoardChoice board;
 };
 
 // How long a board of this kind may take to announce itself after its port is opened.
@@ -77,10 +85,13 @@ class SerialBoard {
 // Opens the device named by --leds serial:DEVICE (or firmata:DEVICE, with `kind`) and waits for
 // its firmware's hello, probing it (a board that did not reset on opening answers at once).
 // Throws SetupError saying what may be wrong.
+// A micro:bit (microbit:DEVICE) is returned whether or not MicroPython answered: its notice says
+// how to put MicroPython on it, and it is asked again once a second.
 std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
                                                const SerialTimings& timings,
                                                std::optional<boards::LedWiring> wiring,
-                                               BoardKind kind = BoardKind::LedModule);
+                                               BoardKind kind = BoardKind::LedModule,
+                                               bool microbit_pins = false);
 
 // Why a board is not used, once its link gave up or refused it.
 std::string refusal_of(const SerialBoard& board);

@@ -31,22 +31,26 @@ std::optional<std::uint16_t> hex_file(const fs::path& path) {
   return value;
 }
 
-// Whether the tty's USB device (the first folder above its device with idVendor and idProduct,
-// inside sys) is an Uno.
-bool is_uno(const fs::path& sys, const std::string& tty) {
+// The USB vendor and product of the tty's USB device: the first folder above its device with
+// idVendor and idProduct, inside sys.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> usb_id(const fs::path& sys,
+                                                              const std::string& tty) {
   std::error_code error;
   fs::path device = fs::canonical(sys / "class/tty" / tty / "device", error);
-  if (error) return false;
+  if (error) return std::nullopt;
   const fs::path top = fs::canonical(sys, error);
-  if (error) return false;
+  if (error) return std::nullopt;
   for (; device != top && device.has_relative_path(); device = device.parent_path()) {
     const auto vendor = hex_file(device / "idVendor");
     const auto product = hex_file(device / "idProduct");
-    if (!vendor || !product) continue;
-    return std::find(kUnoUsbIds.begin(), kUnoUsbIds.end(), std::pair{*vendor, *product}) !=
-           kUnoUsbIds.end();
+    if (vendor && product) return std::pair{*vendor, *product};
   }
-  return false;
+  return std::nullopt;
+}
+
+bool is_uno(const fs::path& sys, const std::string& tty) {
+  const auto id = usb_id(sys, tty);
+  return id && std::find(kUnoUsbIds.begin(), kUnoUsbIds.end(), *id) != kUnoUsbIds.end();
 }
 
 std::vector<std::string> sorted_names(const fs::path& dir,
@@ -93,12 +97,29 @@ std::vector<std::string> find_led_module_devices(const std::string& root) {
   return found;
 }
 
-std::vector<std::string> devices_for_auto(bool parallel_port_answers, const std::string& root) {
-  if (parallel_port_answers) return {};
-  return find_led_module_devices(root);
+std::vector<std::string> find_microbit_devices(const std::string& root) {
+  std::vector<std::string> found;
+  for (const std::string& tty : sorted_names(fs::path(root) / "sys/class/tty", {"ttyACM"})) {
+    if (usb_id(fs::path(root) / "sys", tty) == kMicrobitUsbId)
+      found.push_back(fs::path(root) / "dev" / tty);
+  }
+  return found;
 }
 
-SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialTimings& timings)
+std::vector<SerialCandidate> devices_for_auto(bool parallel_port_answers, const std::string& root) {
+  if (parallel_port_answers) return {};
+  std::vector<SerialCandidate> found;
+  for (std::string& path : find_led_module_devices(root))
+    found.push_back({std::move(path),
+                     {.kind = BoardKind::Either, .named_by_user = false, .wiring = std::nullopt}});
+  for (std::string& path : find_microbit_devices(root))
+    found.push_back(
+        {std::move(path),
+         {.kind = BoardKind::Microbit, .named_by_user = false, .wiring = std::nullopt}});
+  return found;
+}
+
+SerialDiscovery::SerialDiscovery(std::vector<SerialCandidate> devices, const SerialTimings& timings)
     : devices_(std::move(devices)), timings_(timings) {
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -125,14 +146,13 @@ SerialDiscovery::Found SerialDiscovery::take() {
 
 void SerialDiscovery::run() {
   using State = boards::LedBoardLink::State;
-  const BoardChoice choice{.kind = BoardKind::Either, .named_by_user = false, .wiring = {}};
   const std::int64_t give_up =
       steady_now_ns() +
-      std::chrono::duration_cast<std::chrono::nanoseconds>(hello_wait(choice.kind, timings_))
+      std::chrono::duration_cast<std::chrono::nanoseconds>(hello_wait(BoardKind::Either, timings_))
           .count();
   std::vector<std::unique_ptr<SerialBoard>> listened;
   std::vector<std::string> failures;
-  for (const std::string& path : devices_) {
+  for (const auto& [path, choice] : devices_) {
     try {
       listened.push_back(std::make_unique<SerialBoard>(path, choice, timings_));
     } catch (const SetupError& error) {
@@ -161,7 +181,9 @@ void SerialDiscovery::run() {
           found_.board = std::move(listened[i]);
           return;
         }
-        if (board.link().state() != State::Refused) continue;
+        // A micro:bit whose MicroPython did not answer is given up on as one refused.
+        if (board.link().state() != State::Refused && board.link().state() != State::Silent)
+          continue;
         failures.push_back(refusal_of(board));
       } catch (const SetupError& error) {
         failures.emplace_back(error.what());

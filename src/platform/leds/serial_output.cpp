@@ -18,9 +18,6 @@
 namespace pelimora::leds {
 namespace {
 
-// How long closing waits for the last byte to be acknowledged.
-constexpr std::int64_t kCloseWaitNs = 250'000'000;
-
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0)
@@ -52,10 +49,7 @@ std::string in_use(const SerialBoard& board) {
 
 std::string status_of(const SerialBoard& board) {
   if (board.link().state() == boards::LedBoardLink::State::Ready) return in_use(board);
-  if (!ours(board)) {
-    return translation::fill(_("%s does not answer; asking it for its version every two seconds"),
-                             {in_use(board)});
-  }
+  if (std::string why = board.link().silence(board.path()); !why.empty()) return why;
   return translation::fill(_("%s does not answer; probing it once a second"), {in_use(board)});
 }
 
@@ -67,7 +61,7 @@ SerialOutput::SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug repl
       replug_(std::move(replug)),
       timings_(timings),
       wake_fd_(make_eventfd()),
-      status_(in_use(*board_)) {
+      status_(status_of(*board_)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -146,7 +140,7 @@ bool SerialOutput::serve(SerialBoard& board) {
       const std::int64_t now = steady_now_ns();
       if (latest >= 0) board.link().show(static_cast<std::uint8_t>(latest), now);
       if (stopping_.load() && !close_by) {
-        close_by = now + kCloseWaitNs;
+        close_by = now + board.link().leave_wait_ns();
         leaving_sends = board.link().leave(now);
       }
       board.serve();
@@ -194,16 +188,17 @@ std::unique_ptr<SerialBoard> SerialOutput::replug() {
   std::set<std::string> silent;
   const auto stop = [this] { return stopping_.load(); };
   while (!stop()) {
-    const std::vector<std::string> candidates = replug_.candidates();
+    const std::vector<SerialCandidate> candidates = replug_.candidates();
     std::erase_if(silent, [&](const std::string& path) {
-      return std::find(candidates.begin(), candidates.end(), path) == candidates.end();
+      return std::none_of(candidates.begin(), candidates.end(),
+                          [&](const SerialCandidate& candidate) { return candidate.path == path; });
     });
-    for (const std::string& path : candidates) {
+    for (const auto& [path, choice] : candidates) {
       if (stop()) return nullptr;
       if (silent.contains(path)) continue;
       try {
-        auto board = std::make_unique<SerialBoard>(path, replug_.board, timings_);
-        const auto wait = hello_wait(replug_.board.kind, timings_);
+        auto board = std::make_unique<SerialBoard>(path, choice, timings_);
+        const auto wait = hello_wait(choice.kind, timings_);
         switch (board->await_hello(steady_now_ns() + ns_of(wait), wake_fd_, stop)) {
           case boards::LedBoardLink::State::Ready:
             set_status(in_use(*board));

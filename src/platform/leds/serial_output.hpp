@@ -24,14 +24,15 @@ namespace pelimora::leds {
 
 // Where to look for the board once it is unplugged.
 struct SerialReplug {
-  // The devices to try, in order: the one named, or those auto mode would pick.
-  std::function<std::vector<std::string>()> candidates;
-  BoardChoice board;
+  // The devices to try, in order, each with its board: the one named, or those auto mode would
+  // pick.
+  std::function<std::vector<SerialCandidate>()> candidates;
 };
 
 class SerialOutput final : public LedOutput {
  public:
-  // Takes a board whose firmware has said hello.
+  // Takes a board whose firmware has said hello, or a micro:bit whose MicroPython did not answer
+  // (which the description then tells).
   SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug replug,
                const SerialTimings& timings);
   // Sends the last byte written if it is not there yet (waiting a bounded time), then closes

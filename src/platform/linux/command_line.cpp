@@ -57,8 +57,9 @@ constexpr const char* kUsage[] = {
        "typed at start\n"
        "                                       if it is usable, else an Arduino Uno\n"
        "                                       with pelimora's firmware or with\n"
-       "                                       StandardFirmata (only Unos' own USB IDs\n"
-       "                                       are opened), else the board\n"
+       "                                       StandardFirmata, or a micro:bit with\n"
+       "                                       MicroPython (only their own USB IDs are\n"
+       "                                       opened), else the board\n"
        "                      board            the on-screen board alone\n"
        "                      ppdev[:DEVICE]   a parallel port through ppdev "
        "(/dev/parport0)\n"
@@ -73,6 +74,13 @@ constexpr const char* kUsage[] = {
        "                                       the wiring given is kept by the board\n"
        "                      firmata:DEVICE   an Arduino Uno or Nano with StandardFirmata,\n"
        "                                       LED k on pin D(2+k); nothing is flashed\n"
+       "                      microbit:DEVICE[,pins]\n"
+       "                                       a BBC micro:bit with MicroPython: the byte\n"
+       "                                       on its display, bits 7 to 4 on the second\n"
+       "                                       row, 3 to 0 on the fourth, bit 7 on the\n"
+       "                                       left; with pins, also on P0 P1 P2 P8 P12\n"
+       "                                       P13 P14 P16 (LED 0 to 7); nothing is\n"
+       "                                       written to its files\n"
        "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
        "                    \"<seconds since start, 6 decimals> <byte 0 to "
        "255>\"\n"
@@ -410,7 +418,6 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
                       std::optional<sessions::Recording> replay) {
   // The signal that ended the run, or 0.
   const auto run_on = [&](Platform& session) {
-    platform.time_logs_by(&session);
     int signal_number = 0;
     try {
       run_program(session);
@@ -425,8 +432,9 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
   };
   RunEnd end;
   if (replay) {
-    sessions::SessionReplay session(platform, std::move(*replay), options.replay_speed);
-    end.terminated_by = run_on(session);
+    const auto session = sessions::make_replay(platform, std::move(*replay), options.replay_speed);
+    platform.time_logs_by(session.get());
+    end.terminated_by = run_on(*session);
     end.replayed = true;
     if (end.terminated_by == 0 && !front_end.leaves_last_screen) {
       try {

@@ -155,7 +155,6 @@ EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run, const char* reco
     char date[32];
     js_local_date(date, sizeof date);
     session.record_header({PELIMORA_VERSION, date, "page", "80x25", "board", {}});
-    run->platform.time_logs_by(&session);
     pelimora::run_program(session);
     session.record_end(sessions::SessionEnd::Program);
   } else {
@@ -167,16 +166,16 @@ EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run, const char* reco
       js_post_replay_refused(static_cast<int>(fault.line()), fault.what());
       return;
     }
-    sessions::SessionReplay session(run->platform, std::move(replay),
-                                    speed > 0 ? std::optional(speed) : std::nullopt);
-    run->platform.time_logs_by(&session);
+    const auto session = sessions::make_replay(run->platform, std::move(replay),
+                                               speed > 0 ? std::optional(speed) : std::nullopt);
+    run->platform.time_logs_by(session.get());
     try {
-      pelimora::run_program(session);
+      pelimora::run_program(*session);
     } catch (const sessions::ReplayFinished&) {
       // The viewer's Escape, or the recording's end.
     }
+    run->platform.time_logs_by(nullptr);
   }
-  run->platform.time_logs_by(nullptr);
   run->platform.finish();
 }
 
