@@ -121,7 +121,8 @@ void EventReplay::finish() {
 std::int64_t EventReplay::time_of_looks() const {
   const SessionEvent* next = next_event();
   if (next == nullptr || next->looks == 0) return last_recorded_ns_;
-  const double share = std::min(1.0, static_cast<double>(looks_) / static_cast<double>(next->looks));
+  const double share =
+      std::min(1.0, static_cast<double>(looks_) / static_cast<double>(next->looks));
   return last_recorded_ns_ +
          static_cast<std::int64_t>(share * static_cast<double>(next->time_ns - last_recorded_ns_));
 }
