@@ -131,8 +131,9 @@ TEST(LedLog, TheOneSecondWaitOfTheLedTestLastsItsWallClockTime) {
   setup.arguments = {"--leds", "board", "--led-log", log.path()};
   PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
-  // Three times: a loaded machine may be late to read one of them.
-  constexpr int kTries = 3;
+  // Five times: on a loaded machine the program's flush or this side's read of a line may come
+  // a millisecond late; the closest pair tells the log's own error.
+  constexpr int kTries = 5;
   for (int i = 0; i < kTries; ++i) {
     const std::size_t from = run.output().size();
     run.send("1\r");
