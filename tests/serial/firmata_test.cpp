@@ -35,8 +35,9 @@ class Firmata : public ::testing::Test {
   void SetUp() override {
     if (const std::string why = missing_firmware(); !why.empty()) GTEST_SKIP() << why;
     if (!std::ifstream(kAtmegaBoot)) GTEST_SKIP() << kAtmegaBoot << " (arduino-core-avr)";
-    board_ = std::make_unique<SimulatedBoard>(
-        BoardFlash{kAtmegaBoot, PELIMORA_STANDARD_FIRMATA_HEX, boards::kFirmataBaud});
+    board_ = std::make_unique<SimulatedBoard>(BoardFlash{kAtmegaBoot, PELIMORA_STANDARD_FIRMATA_HEX,
+                                                         boards::kFirmataBaud,
+                                                         2048});  // ATmegaBOOT's boot section
     flash_ = board_->flash();
     eeprom_ = board_->eeprom();
     link_ = std::make_unique<boards::FirmataLink>(line_, boards::FirmataLink::Options{},

@@ -162,20 +162,6 @@ struct Screen {
   int width, height;
 };
 
-// The cells shown that are not the font's at the window's whole factor, as "row:column".
-std::string inexact_cells(const ReadScreen& screen) {
-  std::string cells;
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const ReadCell& cell = screen.cell(row, column);
-      if (!cell.known || !cell.exact) {
-        cells += " " + std::to_string(row) + ":" + std::to_string(column);
-      }
-    }
-  }
-  return cells;
-}
-
 const char* view_name(pixels::View view) {
   return view == pixels::View::Console ? "console" : view == pixels::View::Both ? "both" : "board";
 }
@@ -192,7 +178,7 @@ TEST_P(WindowSizesEndToEnd, TheStartUpQuestionAndTheMenuAreTheFontAtTheWindowsWh
   const auto question = [&](const ReadScreen& s) {
     return (one_line ? s.row_text(1).starts_with("?")
                      : s.shows("pour IBM & Goupil") && s.row_text(3).starts_with("?")) &&
-           inexact_cells(s).empty();
+           s.inexact_cells().empty();
   };
   ASSERT_TRUE(run.wait_for(question, "the question never showed exactly"));
   const std::optional<Shot> shot = run.shot();
@@ -200,7 +186,7 @@ TEST_P(WindowSizesEndToEnd, TheStartUpQuestionAndTheMenuAreTheFontAtTheWindowsWh
   EXPECT_LE(shot->width, screen.width - 64) << "room for a desktop's panels";
   EXPECT_LE(shot->height, screen.height - 96) << "room for a panel and the window's title";
   const ReadScreen start = run.reader().read(*shot);
-  EXPECT_EQ(inexact_cells(start), "");
+  EXPECT_EQ(start.inexact_cells(), "");
   ASSERT_GE(start.layout.scale, 1);
   if (view == pixels::View::Both && screen.width == 1920) {
     EXPECT_GE(start.layout.scale, 2) << "the both view at 1920x1080";
@@ -216,7 +202,7 @@ TEST_P(WindowSizesEndToEnd, TheStartUpQuestionAndTheMenuAreTheFontAtTheWindowsWh
 
   run.enter("888");
   const auto menu = [&](const ReadScreen& s) {
-    return s.shows(one_line ? "Choix : ?" : "- 7 - FIN") && inexact_cells(s).empty();
+    return s.shows(one_line ? "Choix : ?" : "- 7 - FIN") && s.inexact_cells().empty();
   };
   ASSERT_TRUE(run.wait_for(menu, "the menu never showed exactly"));
   if (!one_line) {
@@ -231,7 +217,7 @@ TEST_P(WindowSizesEndToEnd, TheStartUpQuestionAndTheMenuAreTheFontAtTheWindowsWh
     run.read_as(shown);
     const auto shown_menu = [&](const ReadScreen& s) {
       return s.shows(shown == pixels::View::Board ? "Choix : ?" : "- 7 - FIN") &&
-             inexact_cells(s).empty();
+             s.inexact_cells().empty();
     };
     ASSERT_TRUE(run.wait_for(shown_menu, "a view that came with F12 never showed exactly"));
   }

@@ -94,6 +94,18 @@ struct ReadScreen {
     return all;
   }
   bool shows(const std::string& utf8) const { return text().find(utf8) != std::string::npos; }
+  // The cells shown that are not the font's at a whole factor, as " row:column" each.
+  std::string inexact_cells() const {
+    std::string found;
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        if (!cell(row, column).known || !cell(row, column).exact) {
+          found += " " + std::to_string(row) + ":" + std::to_string(column);
+        }
+      }
+    }
+    return found;
+  }
 };
 
 class ScreenReader {

@@ -418,7 +418,6 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
                       std::optional<sessions::Recording> replay) {
   // The signal that ended the run, or 0.
   const auto run_on = [&](Platform& session) {
-    platform.time_logs_by(&session);
     int signal_number = 0;
     try {
       run_program(session);
@@ -433,8 +432,9 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
   };
   RunEnd end;
   if (replay) {
-    sessions::SessionReplay session(platform, std::move(*replay), options.replay_speed);
-    end.terminated_by = run_on(session);
+    const auto session = sessions::make_replay(platform, std::move(*replay), options.replay_speed);
+    platform.time_logs_by(session.get());
+    end.terminated_by = run_on(*session);
     end.replayed = true;
     if (end.terminated_by == 0 && !front_end.leaves_last_screen) {
       try {

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/posix/fd_io.hpp"
-#include "platform/sessions/session_clock.hpp"
 #include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
@@ -15,6 +14,8 @@ namespace {
 
 // What the LED output's notice starts with, which tells it from the others.
 constexpr const char* kLedNoticeStart = N_("LED output: ");
+// The LED trace counts microseconds.
+constexpr std::int64_t kNsPerMicrosecond = 1000;
 
 }  // namespace
 
@@ -169,18 +170,18 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
   serve();
   const std::int64_t now = clock_.elapsed_ns();
   light_meter_.record(now, value);
-  const std::int64_t program_now = program_time_ns();
+  const std::int64_t log_now = log_time_ns();
   if (led_log_) {
-    if (const auto failure = led_log_->append(program_now, value)) {
+    if (const auto failure = led_log_->append(log_now, value)) {
       add_notice(translation::fill(_("LED log: %s"), {*failure}));
     }
-    // Written within the interval of the host's own clock, whatever clock the lines show.
+    // Written within the interval of the host's own clock, whatever clock a replay's lines show.
     if (led_log_->has_pending() && !led_log_flush_at_) {
       led_log_flush_at_ = now + LedLog::kFlushIntervalNs;
     }
     flush_led_log_when_due();
   }
-  if (led_vcd_) trace_leds(vcd_trace_.change(program_now / sessions::kNsPerTick, value));
+  if (led_vcd_) trace_leds(vcd_trace_.change(log_now / kNsPerMicrosecond, value));
   if (leds_) {
     try {
       leds_->write(port, value);
@@ -210,7 +211,7 @@ void LinuxHost::trace_leds(const std::string& text) {
 }
 
 void LinuxHost::end_led_trace() {
-  trace_leds(vcd_trace_.end(program_time_ns() / sessions::kNsPerTick));
+  trace_leds(vcd_trace_.end(log_time_ns() / kNsPerMicrosecond));
 }
 
 void LinuxHost::hold_with_notice(const std::string& notice) {

@@ -20,6 +20,7 @@
 #include "platform/posix/clock.hpp"
 #include "platform/printer/print_queue.hpp"
 #include "platform/printer/printer.hpp"
+#include "platform/sessions/log_clock.hpp"
 #include "platform/sessions/vcd_trace.hpp"
 
 namespace pelimora::linux_platform {
@@ -65,9 +66,9 @@ class LinuxHost final : public Platform {
   // with the host.
   int close();
 
-  // The LED log and trace take their times from the clock the program runs on (a session's
-  // virtual clock), which is what the learner saw; without one (nullptr), from the host's.
-  void time_logs_by(Platform* program_clock) { program_clock_ = program_clock; }
+  // The LED log and trace take their times from the host's clock, the wall clock since the start;
+  // in a replay, from the replay's clock (nullptr: the host's again).
+  void time_logs_by(sessions::LogClock* replay_clock) { replay_clock_ = replay_clock; }
   // A line of the session's recording, if there is one.
   void record(const std::string& line);
   // The LED trace's last time, at the end of the run.
@@ -97,8 +98,8 @@ class LinuxHost final : public Platform {
   void set_led_notice(const std::string& output);
   void add_notice(std::string notice);
   void trace_leds(const std::string& text);
-  std::int64_t program_time_ns() {
-    return program_clock_ != nullptr ? program_clock_->elapsed_ns() : clock_.elapsed_ns();
+  std::int64_t log_time_ns() {
+    return replay_clock_ != nullptr ? replay_clock_->log_time_ns() : clock_.elapsed_ns();
   }
 
   posix::MonotonicClock clock_;
@@ -113,7 +114,7 @@ class LinuxHost final : public Platform {
   std::unique_ptr<OutputFile> recording_;
   std::unique_ptr<OutputFile> led_vcd_;
   sessions::VcdTrace vcd_trace_;
-  Platform* program_clock_ = nullptr;
+  sessions::LogClock* replay_clock_ = nullptr;
   bool closed_ = false;
   // Last: it goes first, while the signals it registered with are still there.
   std::unique_ptr<FrontEnd> front_end_;

@@ -10,13 +10,23 @@ LiveSession::LiveSession(Platform& inner, LineSink record)
 
 void LiveSession::record_header(SessionHeader header) {
   header.start_time = start_time_;
-  record(header_line(header));
+  if (record_) record_(header_line(header));
+}
+
+void LiveSession::record(SessionEvent event) {
+  event.looks = std::exchange(looks_, 0);
+  if (!record_) return;
+  event.time_ns = inner().elapsed_ns();
+  record_(event_line(event));
 }
 
 void LiveSession::record_end(SessionEnd how) {
   if (end_recorded_) return;
   end_recorded_ = true;
-  record(end_line(tick_, input_end_.value_or(how)));
+  SessionEvent end;
+  end.kind = SessionEvent::Kind::End;
+  end.end = input_end_.value_or(how);
+  record(end);
 }
 
 void LiveSession::input_end_seen(SessionEnd how) {
@@ -25,52 +35,58 @@ void LiveSession::input_end_seen(SessionEnd how) {
   record_end(how);
 }
 
+std::int64_t LiveSession::elapsed_ns() {
+  ++looks_;
+  if (std::exchange(clock_moves_, false)) now_ns_ = std::max(now_ns_, inner().elapsed_ns());
+  if (deadline_ns_ && now_ns_ >= *deadline_ns_) {
+    deadline_ns_.reset();
+    SessionEvent timeout;
+    timeout.kind = SessionEvent::Kind::Timeout;
+    record(timeout);
+  }
+  return now_ns_;
+}
+
 TimeOfDay LiveSession::time_of_day() {
-  const TimeOfDay now = inner().time_of_day();
-  record(time_line(tick_, now));
-  return now;
+  clock_moves_ = true;
+  SessionEvent read;
+  read.kind = SessionEvent::Kind::TimeOfDay;
+  read.time = inner().time_of_day();
+  record(read);
+  return read.time;
 }
 
 std::optional<KeyEvent> LiveSession::poll_event() {
-  ++tick_;
+  ++looks_;
   std::optional<KeyEvent> event = std::exchange(pending_, std::nullopt);
   if (!event) event = inner().poll_event();
-  if (event) record(key_line(tick_, *event));
+  if (event) {
+    SessionEvent key;
+    key.key = *event;
+    record(key);
+  }
   return event;
 }
 
 WaitOutcome LiveSession::wait_event(std::optional<std::int64_t> deadline_ns) {
-  const std::optional<std::int64_t> until = deadline_tick(deadline_ns);
-  if (pending_ || (until && *until <= tick_)) return WaitOutcome::Ready;
-  // The wait lasts its ticks on the front end's clock from now, whatever time the program took
-  // since the last wait.
-  const std::int64_t start_tick = tick_;
-  const std::int64_t start_ns = inner().elapsed_ns();
-  std::optional<std::int64_t> real_deadline;
-  if (until) real_deadline = start_ns + (*until - start_tick) * kNsPerTick;
-  for (;;) {
-    const WaitOutcome outcome = inner().wait_event(real_deadline);
-    const std::int64_t now_ns = inner().elapsed_ns();
-    const std::int64_t passed = start_tick + (now_ns - start_ns) / kNsPerTick;
-    if (outcome == WaitOutcome::InputEnded) {
-      // Before the deadline, so that a replay tells this wait from one that timed out.
-      tick_ = until ? std::clamp(passed, start_tick, *until - 1) : passed;
+  clock_moves_ = true;
+  deadline_ns_ = deadline_ns;
+  if (pending_) return WaitOutcome::Ready;
+  // It ends only at a key, the deadline or the input's end: the front end's other wake-ups would
+  // be looks that a replay does not make.
+  while (!deadline_ns || inner().elapsed_ns() < *deadline_ns) {
+    if (inner().wait_event(deadline_ns) == WaitOutcome::InputEnded) {
       input_end_seen(SessionEnd::Closed);
-      return outcome;
+      return WaitOutcome::InputEnded;
     }
     pending_ = inner().poll_event();
-    if (pending_) {
-      tick_ = until ? std::min(passed, *until) : passed;
-      return WaitOutcome::Ready;
-    }
-    if (real_deadline && now_ns >= *real_deadline) {
-      tick_ = *until;
-      return WaitOutcome::Ready;
-    }
+    if (pending_) break;
   }
+  return WaitOutcome::Ready;
 }
 
 bool LiveSession::input_ended() {
+  clock_moves_ = true;
   if (pending_ || !inner().input_ended()) return false;
   input_end_seen(SessionEnd::InputEnded);
   return true;

@@ -16,6 +16,9 @@ constexpr std::string_view kMagic = "pelimora-record";
 // About 31 years of microseconds: any real session is far shorter, and tick x 1000 stays far
 // inside a 64-bit count of nanoseconds.
 constexpr std::int64_t kLastTick = 1'000'000'000'000'000;
+// The same span in seconds, for the real times of format 2.
+constexpr std::int64_t kLastSecond = kLastTick / 1'000'000;
+constexpr std::int64_t kMostLooks = kLastTick;
 constexpr std::size_t kLongestLine = 4096;
 // A header value is cut there (a long device path, say): the header line stays within the
 // longest line even when every byte of each value is written %XX.
@@ -220,15 +223,17 @@ TimeOfDay parse_time_of_day(LineReader& line, std::string_view text) {
   return TimeOfDay{hours, minutes, seconds, hundredths};
 }
 
-SessionHeader parse_header(LineReader& line) {
+SessionHeader parse_header(LineReader& line, int& format) {
   if (line.word(N_("format")) != kMagic) line.fail(_("not a pelimora recording"));
   const std::int64_t version = line.number(N_("format version"), 1'000'000);
   if (version > kRecordFormatVersion) {
     line.fail(translation::fill(
-        _("a recording of a newer format (version %s; this pelimora reads version %s)"),
-        {std::to_string(version), std::to_string(kRecordFormatVersion)}));
+        _("a recording of a newer format (version %s; this pelimora reads versions %s and %s)"),
+        {std::to_string(version), std::to_string(kTickFormatVersion),
+         std::to_string(kRecordFormatVersion)}));
   }
   if (version < 1) line.fail(_("format version 0 does not exist"));
+  format = static_cast<int>(version);
   SessionHeader header;
   bool has_start_time = false;
   std::string_view rest = line.rest();
@@ -260,6 +265,103 @@ std::string time_text(const TimeOfDay& time) {
   return text.data();
 }
 
+struct KindName {
+  SessionEvent::Kind kind;
+  std::string_view name;
+};
+
+// "12.345678": seconds and microseconds, as the LED log writes them.
+std::string seconds_text(std::int64_t time_ns) {
+  const std::int64_t micros = time_ns / 1000;
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%lld.%06lld", static_cast<long long>(micros / 1'000'000),
+                static_cast<long long>(micros % 1'000'000));
+  return text.data();
+}
+
+std::int64_t parse_seconds(LineReader& line, std::string_view text) {
+  const std::size_t point = text.find('.');
+  const auto seconds = whole_number(text.substr(0, point), kLastSecond);
+  const std::string_view micros = point == std::string_view::npos ? "" : text.substr(point + 1);
+  const auto fraction = micros.size() == 6 ? whole_number(micros, 999'999) : std::nullopt;
+  if (!seconds || !fraction) {
+    line.fail(translation::fill(_("the time %s is not seconds with 6 decimals (0 to %s)"),
+                                {text, std::to_string(kLastSecond)}));
+  }
+  return (*seconds * 1'000'000 + *fraction) * 1000;
+}
+
+SessionEnd parse_end(LineReader& line) {
+  const std::string_view how = line.word(N_("way of ending"));
+  const auto known = std::find_if(kEndNames.begin(), kEndNames.end(),
+                                  [&](const EndName& end) { return end.name == how; });
+  if (known == kEndNames.end()) {
+    line.fail(translation::fill(_("unknown way of ending \"%s\""), {how}));
+  }
+  return known->end;
+}
+
+KeyEvent parse_key(LineReader& line, std::string_view kind) {
+  KeyEvent event;
+  event.pressed = kind == "down";
+  event.character = static_cast<std::uint8_t>(line.number(N_("character"), 255));
+  event.scan_code = static_cast<std::uint16_t>(line.number(N_("scan code"), 0xFFFF, 16));
+  event.modifiers =
+      static_cast<std::uint8_t>(line.number(N_("modifier set"), kShift | kCtrl | kAlt));
+  return event;
+}
+
+// A line of format 1 after the header: at ticks, strictly increasing for keys.
+void parse_tick_line(LineReader& line, std::int64_t& last, TickRecording& recording) {
+  const std::int64_t tick = line.number(N_("tick"), kLastTick);
+  const std::string_view kind = line.word(N_("event"));
+  // Keys are taken one a tick; a time of day or the end may come at the tick of the line before.
+  if (tick < last || (tick == last && kind != "end" && kind != "time-of-day")) {
+    line.fail(translation::fill(_("out of order: tick %s is not after tick %s"),
+                                {std::to_string(tick), std::to_string(last)}));
+  }
+  last = tick;
+  if (kind == "time-of-day") {
+    recording.times.push_back(parse_time_of_day(line, line.word(N_("time of day"))));
+  } else if (kind == "end") {
+    recording.end = parse_end(line);
+    recording.end_tick = tick;
+  } else if (kind == "down" || kind == "up") {
+    recording.keys.push_back(RecordedKey{tick, parse_key(line, kind)});
+  } else {
+    line.fail(translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
+  }
+  line.finish();
+}
+
+// A line of format 2 after the header: real times that never go back.
+SessionEvent parse_event_line(LineReader& line, std::int64_t last_ns) {
+  SessionEvent event;
+  event.time_ns = parse_seconds(line, line.word(N_("time")));
+  if (event.time_ns < last_ns) {
+    line.fail(translation::fill(_("out of order: time %s is before time %s"),
+                                {seconds_text(event.time_ns), seconds_text(last_ns)}));
+  }
+  event.looks = line.number(N_("count of looks"), kMostLooks);
+  const std::string_view kind = line.word(N_("event"));
+  if (kind == "timeout") {
+    event.kind = SessionEvent::Kind::Timeout;
+  } else if (kind == "time-of-day") {
+    event.kind = SessionEvent::Kind::TimeOfDay;
+    event.time = parse_time_of_day(line, line.word(N_("time of day")));
+  } else if (kind == "end") {
+    event.kind = SessionEvent::Kind::End;
+    event.end = parse_end(line);
+  } else if (kind == "down" || kind == "up") {
+    event.key = parse_key(line, kind);
+  } else {
+    line.fail(translation::fill(_("the event \"%s\" is not down, up, timeout, time-of-day or end"),
+                                {kind}));
+  }
+  line.finish();
+  return event;
+}
+
 }  // namespace
 
 std::string header_line(const SessionHeader& header) {
@@ -269,21 +371,24 @@ std::string header_line(const SessionHeader& header) {
          " leds=" + encoded(header.leds) + " time-of-day=" + time_text(header.start_time) + "\n";
 }
 
-std::string key_line(std::int64_t tick, const KeyEvent& event) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%lld %s %u 0x%04X %u # ", static_cast<long long>(tick),
-                event.pressed ? "down" : "up", unsigned{event.character}, unsigned{event.scan_code},
-                unsigned{event.modifiers});
-  return text.data() + key_name(event) + "\n";
-}
-
-std::string time_line(std::int64_t tick, const TimeOfDay& time) {
-  return std::to_string(tick) + " time-of-day " + time_text(time) + "\n";
-}
-
-std::string end_line(std::int64_t tick, SessionEnd end) {
-  for (const EndName& known : kEndNames) {
-    if (known.end == end) return std::to_string(tick) + " end " + std::string(known.name) + "\n";
+std::string event_line(const SessionEvent& event) {
+  std::string line = seconds_text(event.time_ns) + " " + std::to_string(event.looks) + " ";
+  switch (event.kind) {
+    case SessionEvent::Kind::Key: {
+      const KeyEvent& key = event.key;
+      std::array<char, 48> text{};
+      std::snprintf(text.data(), text.size(), "%s %u 0x%04X %u # ", key.pressed ? "down" : "up",
+                    unsigned{key.character}, unsigned{key.scan_code}, unsigned{key.modifiers});
+      return line + text.data() + key_name(key) + "\n";
+    }
+    case SessionEvent::Kind::Timeout:
+      return line + "timeout\n";
+    case SessionEvent::Kind::TimeOfDay:
+      return line + "time-of-day " + time_text(event.time) + "\n";
+    case SessionEvent::Kind::End:
+      for (const EndName& known : kEndNames) {
+        if (known.end == event.end) return line + "end " + std::string(known.name) + "\n";
+      }
   }
   return {};
 }
@@ -311,7 +416,7 @@ Recording parse_recording(std::string_view text) {
   if (text.empty()) throw RecordingFault(1, _("an empty file, not a recording"));
   std::size_t number = 0;
   bool ended = false;
-  std::int64_t last = -1;
+  std::int64_t last_tick = -1;
   while (!text.empty()) {
     ++number;
     const std::size_t newline = text.find('\n');
@@ -324,51 +429,21 @@ Recording parse_recording(std::string_view text) {
     if (content.ends_with('\r')) content.remove_suffix(1);
     LineReader line(number, content);
     if (number == 1) {
-      recording.header = parse_header(line);
+      recording.header = parse_header(line, recording.format);
       continue;
     }
     if (content.find_first_not_of(' ') == std::string_view::npos || content.starts_with('#')) {
       continue;
     }
     if (ended) line.fail(_("an event after the end of the session"));
-    const std::int64_t tick = line.number(N_("tick"), kLastTick);
-    const std::string_view kind = line.word(N_("event"));
-    // Keys are taken one a tick; a time of day or the end may come at the tick of the line before.
-    if (tick < last || (tick == last && kind != "end" && kind != "time-of-day")) {
-      line.fail(translation::fill(_("out of order: tick %s is not after tick %s"),
-                                  {std::to_string(tick), std::to_string(last)}));
-    }
-    last = tick;
-    if (kind == "time-of-day") {
-      recording.times.push_back(parse_time_of_day(line, line.word(N_("time of day"))));
-      line.finish();
+    if (recording.format == kTickFormatVersion) {
+      parse_tick_line(line, last_tick, recording.ticks);
+      ended = recording.ticks.end_tick.has_value();
       continue;
     }
-    if (kind == "end") {
-      const std::string_view how = line.word(N_("way of ending"));
-      const auto known = std::find_if(kEndNames.begin(), kEndNames.end(),
-                                      [&](const EndName& end) { return end.name == how; });
-      if (known == kEndNames.end()) {
-        line.fail(translation::fill(_("unknown way of ending \"%s\""), {how}));
-      }
-      recording.end = known->end;
-      recording.end_tick = tick;
-      ended = true;
-      line.finish();
-      continue;
-    }
-    if (kind != "down" && kind != "up") {
-      line.fail(
-          translation::fill(_("the event \"%s\" is not down, up, time-of-day or end"), {kind}));
-    }
-    KeyEvent event;
-    event.pressed = kind == "down";
-    event.character = static_cast<std::uint8_t>(line.number(N_("character"), 255));
-    event.scan_code = static_cast<std::uint16_t>(line.number(N_("scan code"), 0xFFFF, 16));
-    event.modifiers =
-        static_cast<std::uint8_t>(line.number(N_("modifier set"), kShift | kCtrl | kAlt));
-    line.finish();
-    recording.keys.push_back(RecordedKey{tick, event});
+    recording.events.push_back(
+        parse_event_line(line, recording.events.empty() ? 0 : recording.events.back().time_ns));
+    ended = recording.events.back().kind == SessionEvent::Kind::End;
   }
   return recording;
 }

@@ -1,15 +1,20 @@
 #pragma once
 // A learner's session as a text file: a first line with the format, the program's version, the
 // start date, the front end, its size, the LED mode and the time of day the run started at; then
-// one line per key event that the program took, at the tick of its virtual clock (a
-// microsecond), one per time of day it read (the word game's seed), and a last line saying how
-// the run ended:
+// one line per thing that the program took from outside, in order, each with the real time since
+// the start (seconds, 6 decimals) and the program's looks (at the keyboard and at the clock)
+// since the line before: a key event, a wait that ended at its deadline, a time of day it read
+// (the word game's seed), and a last line saying how the run ended:
 //
-//   pelimora-record 1 version=1.0 date=2026-12-31T12:43 front-end=terminal size=80x25 ...
-//   1204518 down 49 0x0002 0 # '1'
-//   1268120 up 49 0x0002 0 # '1'
-//   5310254 time-of-day 12:43:12.57
-//   9310254 end program
+//   pelimora-record 2 version=1.0 date=2026-12-31T12:43 front-end=terminal size=80x25 ...
+//   1.204518 3 down 49 0x0002 0 # '1'
+//   1.268120 1 up 49 0x0002 0 # '1'
+//   3.310254 2 timeout
+//   5.310254 6 time-of-day 12:43:12.57
+//   9.310254 40 end program
+//
+// Format 1, read still, gave each key the tick of a virtual clock (a microsecond a look) instead,
+// and had no timeouts: "1204518 down 49 0x0002 0 # '1'".
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +27,9 @@
 
 namespace pelimora::sessions {
 
-inline constexpr int kRecordFormatVersion = 1;
+inline constexpr int kRecordFormatVersion = 2;
+// The format whose keys are at ticks of a virtual clock (see tick_clock.hpp).
+inline constexpr int kTickFormatVersion = 1;
 
 struct SessionHeader {
   std::string version;    // the program's
@@ -41,24 +48,45 @@ enum class SessionEnd : std::uint8_t {
   Stopped,     // a termination signal
 };
 
+// One thing the program took from outside.
+struct SessionEvent {
+  enum class Kind : std::uint8_t {
+    Key,        // taken by a look at the keyboard
+    Timeout,    // a read of the clock found the deadline of the last timed wait reached
+    TimeOfDay,  // read
+    End,        // the run ended (after the last look)
+  };
+  Kind kind = Kind::Key;
+  std::int64_t time_ns = 0;  // real time since the start, to the microsecond
+  // Looks at the keyboard and reads of the clock since the event before, this one's included.
+  std::int64_t looks = 0;
+  KeyEvent key{};
+  TimeOfDay time{};
+  SessionEnd end = SessionEnd::Program;
+};
+
+// A format 1 recording.
 struct RecordedKey {
   std::int64_t tick;
   KeyEvent event;
 };
-
-struct Recording {
-  SessionHeader header;
+struct TickRecording {
   std::vector<RecordedKey> keys;  // ticks strictly increasing
   std::vector<TimeOfDay> times;   // each time of day the program read, in order
   std::optional<std::int64_t> end_tick;
   SessionEnd end = SessionEnd::Program;
 };
 
+struct Recording {
+  SessionHeader header;
+  int format = kRecordFormatVersion;
+  std::vector<SessionEvent> events;  // times never decreasing; at most one end, last
+  TickRecording ticks;               // format 1
+};
+
 // The lines, newline included.
 std::string header_line(const SessionHeader& header);
-std::string key_line(std::int64_t tick, const KeyEvent& event);
-std::string time_line(std::int64_t tick, const TimeOfDay& time);
-std::string end_line(std::int64_t tick, SessionEnd end);
+std::string event_line(const SessionEvent& event);
 
 // A readable name of a key, for the comment column: 'a', Enter, Ctrl+Right...
 std::string key_name(const KeyEvent& event);

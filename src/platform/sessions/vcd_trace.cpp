@@ -38,19 +38,19 @@ std::string VcdTrace::header(std::string_view program_version) {
   return text + bus_value(0) + "$end\n";
 }
 
-std::string VcdTrace::time_mark(std::int64_t tick) {
-  // Times only grow in a dump; two writes at one tick share its mark.
-  if (tick <= last_tick_) return {};
-  last_tick_ = tick;
+std::string VcdTrace::time_mark(std::int64_t time_us) {
+  // Times only grow in a dump; two writes in one microsecond share its mark.
+  if (time_us <= last_us_) return {};
+  last_us_ = time_us;
   std::string text = "#";
-  text += std::to_string(tick);
+  text += std::to_string(time_us);
   text += '\n';
   return text;
 }
 
-std::string VcdTrace::change(std::int64_t tick, std::uint8_t byte) {
+std::string VcdTrace::change(std::int64_t time_us, std::uint8_t byte) {
   if (byte == byte_) return {};
-  std::string text = time_mark(tick);
+  std::string text = time_mark(time_us);
   for (int led = 0; led < kLeds; ++led) {
     const int bit = byte >> led & 1;
     if (bit != (byte_ >> led & 1)) text += std::string(bit ? "1" : "0") + led_id(led) + "\n";
@@ -59,8 +59,8 @@ std::string VcdTrace::change(std::int64_t tick, std::uint8_t byte) {
   return text + bus_value(byte);
 }
 
-std::string VcdTrace::end(std::int64_t tick) {
-  return time_mark(std::max(tick, last_tick_ + 1));
+std::string VcdTrace::end(std::int64_t time_us) {
+  return time_mark(std::max(time_us, last_us_ + 1));
 }
 
 }  // namespace pelimora::sessions

@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -131,8 +132,11 @@ struct Run {
 // after the run so that its LED log can still be saved.
 extern "C" {
 
-// A run on the font's bytes; nullptr when they are not a usable font.
+// A run on the font's bytes; nullptr when they are not a usable font. The page speaks French:
+// its notices and the recordings' faults come from the French catalogue, through the C
+// library's LC_MESSAGES as on Linux.
 EMSCRIPTEN_KEEPALIVE pelimora::web::Run* pelimora_new_run(const std::uint8_t* font, int size) {
+  std::setlocale(LC_MESSAGES, "fr");
   try {
     return new pelimora::web::Run{
         {},
@@ -155,7 +159,6 @@ EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run, const char* reco
     char date[32];
     js_local_date(date, sizeof date);
     session.record_header({PELIMORA_VERSION, date, "page", "80x25", "board", {}});
-    run->platform.time_logs_by(&session);
     pelimora::run_program(session);
     session.record_end(sessions::SessionEnd::Program);
   } else {
@@ -167,16 +170,16 @@ EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run, const char* reco
       js_post_replay_refused(static_cast<int>(fault.line()), fault.what());
       return;
     }
-    sessions::SessionReplay session(run->platform, std::move(replay),
-                                    speed > 0 ? std::optional(speed) : std::nullopt);
-    run->platform.time_logs_by(&session);
+    const auto session = sessions::make_replay(run->platform, std::move(replay),
+                                               speed > 0 ? std::optional(speed) : std::nullopt);
+    run->platform.time_logs_by(session.get());
     try {
-      pelimora::run_program(session);
+      pelimora::run_program(*session);
     } catch (const sessions::ReplayFinished&) {
       // The viewer's Escape, or the recording's end.
     }
+    run->platform.time_logs_by(nullptr);
   }
-  run->platform.time_logs_by(nullptr);
   run->platform.finish();
 }
 

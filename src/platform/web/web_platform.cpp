@@ -86,7 +86,7 @@ void WebPlatform::bell() {
 void WebPlatform::write_port(std::uint16_t /*port*/, std::uint8_t value) {
   const std::int64_t now = elapsed_ns();
   light_meter_.record(now, value);
-  led_log_.append(program_clock_ != nullptr ? program_clock_->elapsed_ns() : now, value);
+  led_log_.append(replay_clock_ != nullptr ? replay_clock_->log_time_ns() : now, value);
   leds_ = value;
   change();
 }

@@ -30,17 +30,12 @@ std::uint32_t register_wake_event() {
 WindowApp::WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View> view,
                      pixels::ConsoleAspect aspect, bool board_value, const std::string& timing_log)
     : picture_(font),
-      display_(picture_, aspect),
+      display_(view, picture_.cell_size(), aspect),
       wake_event_type_(register_wake_event()),
       channel_(wake_event_type_) {
   if (!timing_log.empty()) timing_ = std::fopen(timing_log.c_str(), "w");
   board_.show_value(board_value);
-  const pixels::View first = view.value_or(display_.view_for_screen());
-  if (first != picture_.view()) {
-    picture_.set_view(first);
-    display_.fit(picture_);
-  }
-  show_view(first);
+  show_view(display_.first_view());
   SDL_StartTextInput();
 }
 

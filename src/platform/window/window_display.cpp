@@ -81,7 +81,8 @@ constexpr int kDefaultRefreshHz = 60;
 
 }  // namespace
 
-WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspect aspect)
+WindowDisplay::WindowDisplay(std::optional<pixels::View> view, pixels::CellSize cell,
+                             pixels::ConsoleAspect aspect)
     : aspect_(aspect) {
   // The window's own pixels, not a texture: a GPU driver would cost more memory and start-up
   // time than the whole program, for a picture that changes a few cells at a time.
@@ -101,24 +102,22 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspe
   }
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(_("cannot open the display"));
-  usable_ = {0, 0, picture.width(), picture.height()};
+  const pixels::PixelSize natural = pixels::natural_size(pixels::View::Console, cell);
+  usable_ = {0, 0, natural.width, natural.height};
   SDL_GetDisplayUsableBounds(0, &usable_);
   SDL_Rect screen = usable_;
   SDL_GetDisplayBounds(0, &screen);
   room_ = pixels::window_room({screen.w, screen.h}, {usable_.x, usable_.y, usable_.w, usable_.h});
-  const pixels::PixelSize size = window_size(picture);
+  first_view_ = view.value_or(view_for_screen());
+  const pixels::PixelSize size = pixels::window_size(first_view_, aspect_, cell, room_);
   window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     fail(_("cannot open a window"));
   }
-  SDL_SetWindowMinimumSize(window_, picture.width() / 4, picture.height() / 4);
+  SDL_SetWindowMinimumSize(window_, natural.width / 4, natural.height / 4);
   resized();
-}
-
-pixels::PixelSize WindowDisplay::window_size(const pixels::Picture& picture) const {
-  return pixels::window_size(picture.view(), aspect_, picture.cell_size(), room_);
 }
 
 pixels::PixelSize WindowDisplay::picture_size(pixels::View view, pixels::CellSize cell) const {
@@ -133,7 +132,8 @@ bool WindowDisplay::shrinks(const pixels::Picture& picture) const {
 
 void WindowDisplay::fit(const pixels::Picture& picture) {
   if (windowed_) return;
-  const pixels::PixelSize size = window_size(picture);
+  const pixels::PixelSize size =
+      pixels::window_size(picture.view(), aspect_, picture.cell_size(), room_);
   SDL_SetWindowSize(window_, size.width, size.height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   resized();

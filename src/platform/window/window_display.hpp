@@ -23,10 +23,11 @@ class DisplayError : public std::runtime_error {
 
 class WindowDisplay {
  public:
-  // Opens the window at the size that the picture's view takes at the largest whole factor that
-  // fits the screen (with room for its panels). Throws DisplayError when there is no display or
-  // no window can be made.
-  WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspect aspect);
+  // Opens the window in a view (by the screen's shape when not given), at the size that the view
+  // takes at the largest whole factor that fits the screen (with room for its panels), for a
+  // font of this cell. Throws DisplayError when there is no display or no window can be made.
+  WindowDisplay(std::optional<pixels::View> view, pixels::CellSize cell,
+                pixels::ConsoleAspect aspect);
   ~WindowDisplay();
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -40,8 +41,8 @@ class WindowDisplay {
   // Full screen on or off; off gives back the window's former size and place, with or without a
   // window manager.
   void toggle_full_screen();
-  // The view that suits the screen the window is on.
-  pixels::View view_for_screen() const;
+  // The view that the window opened in.
+  pixels::View first_view() const { return first_view_; }
   // Sizes the window for the picture's view as at its opening (not in full screen, which keeps
   // the screen's size).
   void fit(const pixels::Picture& picture);
@@ -54,7 +55,8 @@ class WindowDisplay {
   std::uint32_t id() const { return SDL_GetWindowID(window_); }
 
  private:
-  pixels::PixelSize window_size(const pixels::Picture& picture) const;
+  // The view that suits the screen the window is on.
+  pixels::View view_for_screen() const;
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -63,6 +65,7 @@ class WindowDisplay {
   std::optional<SDL_Rect> windowed_;  // while in full screen: the window's place before
   bool full_by_hand_ = false;         // full screen made without a window manager
   pixels::ConsoleAspect aspect_;
+  pixels::View first_view_ = pixels::View::Console;
   pixels::OutputScaler scaler_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The virtual clock that a run's program sees, the same in a live run and in its replay, so that
-// a replay is exact by construction. It counts ticks of a microsecond from the start and moves
-// only at the platform's calls:
+// The virtual clock of format 1 recordings, which their replay gives the program as the recorded
+// run had it, so that the replay is exact. It counts ticks of a microsecond from the start and
+// moves only at the platform's calls:
 // - each poll for a key costs one tick, so every key is taken at a tick of its own, and a loop
 //   that polls without waiting still lets time pass;
 // - a wait that times out ends exactly at its deadline's tick;
