@@ -12,6 +12,7 @@
 
 #include "boot_loaders.hpp"
 #include "hex_file.hpp"
+#include "platform/boards/led_module_link.hpp"
 #include "platform/boards/led_module_protocol.hpp"
 #include "random_resets.hpp"
 #include "simulated_board.hpp"
@@ -93,20 +94,12 @@ TEST_P(BehindBootLoader, TheBootLoaderAnswersTheProgrammersSyncAfterAReset) {
   EXPECT_EQ(output, "\x14\x10");  // STK_INSYNC, STK_OK
 }
 
-// A host streaming random LED values (now and then pausing, as a boot loader may listen to
-// silence), the board reset at random instants: the boot loader takes none of the bytes for a
-// command, the flash stays as it was, and the firmware starts cleanly and shows the next value.
-TEST_P(BehindBootLoader, ResetsAtRandomPointsOfAStreamNeverChangeTheFlash) {
+// Our firmware behind the boot loader, reset at random points of a host's stream: the boot loader
+// takes none of the bytes for a command, the flash stays as it was, and the firmware starts
+// cleanly and shows the next value.
+RandomResets our_firmware_behind(const BoardFlash& flash) {
   RandomResets run;
-  run.flash = flash();
-  run.next_bytes = [pause = 0](std::mt19937& random) mutable -> std::string {
-    if (pause > 0) {
-      --pause;
-      return "";
-    }
-    if (random() % 64 == 0) pause = static_cast<int>(random() % 300);
-    return frame_of(static_cast<std::uint8_t>(random()));
-  };
+  run.flash = flash;
   run.said_hello = said_hello;
   run.check_application = [](SimulatedBoard& board, std::mt19937& random) -> std::string {
     const auto next = static_cast<std::uint8_t>(random());
@@ -125,6 +118,39 @@ TEST_P(BehindBootLoader, ResetsAtRandomPointsOfAStreamNeverChangeTheFlash) {
   // Each reset costs a boot loader's wait: 100 points here, PELIMORA_RESETS=1000 for more.
   run.resets = reset_count(100);
   run.seed = reset_seed(20260101);
+  return run;
+}
+
+// Random frames as fast as the line goes, now and then a pause (a boot loader may listen to
+// silence).
+TEST_P(BehindBootLoader, ResetsAtRandomPointsOfAStreamNeverChangeTheFlash) {
+  RandomResets run = our_firmware_behind(flash());
+  run.next_bytes = [pause = 0](std::mt19937& random, SimulatedBoard&) mutable -> std::string {
+    if (pause > 0) {
+      --pause;
+      return "";
+    }
+    if (random() % 64 == 0) pause = static_cast<int>(random() % 300);
+    return frame_of(static_cast<std::uint8_t>(random()));
+  };
+  EXPECT_TRUE(survives_random_resets(run));
+}
+
+// The host's own link, as for a device the user named, asked for a new value each millisecond:
+// its probes, its frames sent again after each hello, its waits for acknowledgements.
+TEST_P(BehindBootLoader, ResetsAtRandomPointsOfTheHostsOwnStreamNeverChangeTheFlash) {
+  RandomResets run = our_firmware_behind(flash());
+  LinkHost host([](ByteSink& line, std::int64_t now_ns) {
+    boards::LedModuleLink::Options options;
+    options.probe_before_hello = true;
+    return std::make_unique<boards::LedModuleLink>(line, options, now_ns);
+  });
+  host.drive(run);
+  // The firmware starts once the boot loader has given up listening (its probes come a second
+  // apart): up to 3 s after a reset.
+  run.longest_gap_ns = 6'000 * kMs;
+  run.resets = reset_count(40);
+  run.seed = reset_seed(20261231);
   EXPECT_TRUE(survives_random_resets(run));
 }
 

@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace pelimora::serial_test {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
-// The resets' gaps are drawn evenly on a log scale, from a few bits of a byte to past any boot
-// loader's window (optiboot blinks for 375 ms, then listens for a second).
 constexpr double kShortestGapNs = 10'000;
-constexpr double kLongestGapNs = 2'000 * kMs;
 constexpr std::int64_t kHelloWithinNs = 3'000 * kMs;
 constexpr std::int64_t kQuietAfterHelloNs = 100 * kMs;
 constexpr int kCheckEvery = 10;
@@ -58,12 +56,13 @@ class Trial {
  private:
   double gap_ns() {
     const double unit = static_cast<double>(random_()) / 4294967296.0;
-    return kShortestGapNs * std::pow(kLongestGapNs / kShortestGapNs, unit);
+    return kShortestGapNs *
+           std::pow(static_cast<double>(run_.longest_gap_ns) / kShortestGapNs, unit);
   }
 
   void feed() {
     if (board_.now_ns() < paused_until_ns_ || board_.queued() >= kQueued) return;
-    const std::string bytes = run_.next_bytes(random_);
+    const std::string bytes = run_.next_bytes(random_, board_);
     if (bytes.empty()) {
       paused_until_ns_ = board_.now_ns() + kMs;
     } else {
@@ -104,7 +103,9 @@ class Trial {
       hello_at_ns_.reset();
     }
     if (!board_.has_output()) return;
-    sent_ += board_.take_output();
+    const std::string came = board_.take_output();
+    if (run_.hears) run_.hears(came, board_);
+    sent_ += came;
     if (!hello_at_ns_ && run_.said_hello(sent_)) hello_at_ns_ = board_.now_ns();
   }
 
@@ -165,6 +166,23 @@ int reset_count(int fallback) {
 std::uint32_t reset_seed(std::uint32_t fallback) {
   const char* text = std::getenv("PELIMORA_RESET_SEED");
   return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+void LinkHost::drive(RandomResets& run) {
+  run.next_bytes = [this](std::mt19937& random, SimulatedBoard& board) {
+    const std::int64_t now = board.now_ns();
+    if (!link_) link_ = make_(*this, now);
+    board.set_host_baud(link_->baud());
+    link_->show(static_cast<std::uint8_t>(random()), now);
+    link_->advance(now);
+    return std::exchange(sent_, {});
+  };
+  run.hears = [this](const std::string& bytes, SimulatedBoard& board) {
+    if (link_) {
+      link_->received({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                      board.now_ns());
+    }
+  };
 }
 
 ::testing::AssertionResult survives_random_resets(const RandomResets& run) {
