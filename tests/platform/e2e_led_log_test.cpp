@@ -98,7 +98,9 @@ double seconds_between(std::chrono::steady_clock::time_point from,
 
 TEST(LedLog, TheChaserAtDelay0KeepsTheWallClocksTime) {
   TimedFifo log;
-  PtyRun run({{"--leds", "board", "--led-log", log.path(), "--led-log-limit=0"}});
+  PtyRunSetup setup;
+  setup.arguments = {"--leds", "board", "--led-log", log.path(), "--led-log-limit=0"};
+  PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
   run.send("4\r");
   ASSERT_TRUE(run.read_until("temporisation"));
@@ -125,7 +127,9 @@ TEST(LedLog, TheChaserAtDelay0KeepsTheWallClocksTime) {
 
 TEST(LedLog, TheOneSecondWaitOfTheLedTestLastsItsWallClockTime) {
   TimedFifo log;
-  PtyRun run({{"--leds", "board", "--led-log", log.path()}});
+  PtyRunSetup setup;
+  setup.arguments = {"--leds", "board", "--led-log", log.path()};
+  PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
   // Until one of them is read on time (a loaded machine may be late to read a line), ten at most.
   constexpr int kMostTries = 10;
