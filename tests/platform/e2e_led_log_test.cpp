@@ -131,7 +131,8 @@ TEST(LedLog, TheOneSecondWaitOfTheLedTestLastsItsWallClockTime) {
   setup.arguments = {"--leds", "board", "--led-log", log.path()};
   PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
-  // Until one of them is read on time (a loaded machine may be late to read a line), ten at most.
+  // Until a pair is read on time, ten at most: on a loaded machine the program's flush or this
+  // side's read of a line may come a millisecond late; the closest pair tells the log's own error.
   constexpr int kMostTries = 10;
   double closest = 1;
   std::size_t tries = 0;
