@@ -195,12 +195,14 @@ bool code_shown(WindowRun& run, const std::string& keys, int code) {
 }
 
 TEST(WindowEndToEnd, ALayoutsCharacterIsTypedAsItsCodePage437CodeADeadKeyComposing) {
+  // The layout gets keys of its own for é, and ^ as a dead key, before the window opens: a key
+  // that xdotool would map for one press may be unmapped again before a loaded program reads it.
+  ASSERT_EQ(std::system("xmodmap -e 'keycode any = eacute' -e 'keycode any = dead_circumflex'"), 0);
   const std::string log = temporary_path("window_accents.txt");
   WindowRun run({"--leds=board", "--led-log=" + log});
   ASSERT_TRUE(reach_menu(run));
   run.enter("5");
   ASSERT_TRUE(run.wait_for_text("(T pour terminer)"));
-  // xdotool gives the keys a layout lacks a key code of their own: é, and ^ as a dead key.
   ASSERT_TRUE(code_shown(run, "eacute", 130));
   EXPECT_TRUE(run.screen().shows("\né\n")) << run.screen().text();
   ASSERT_TRUE(code_shown(run, "dead_circumflex e", 136));

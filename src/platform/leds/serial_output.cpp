@@ -29,10 +29,16 @@ std::int64_t ns_of(std::chrono::milliseconds time) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
 }
 
+// Whether the board runs our module's firmware (whose link names it "pelimora ...").
+bool ours(const SerialBoard& board) {
+  const std::string firmware = board.link().firmware();
+  return firmware.empty() || firmware.starts_with("pelimora");
+}
+
 // What is in use: our module as "serial DEVICE", another firmware by its name.
 std::string in_use(const SerialBoard& board) {
+  if (ours(board)) return "serial " + board.path();
   const std::string firmware = board.link().firmware();
-  if (firmware.empty() || firmware.starts_with("pelimora")) return "serial " + board.path();
   using translation::fill;
   std::string text = fill(_("%s on %s"), {firmware, board.path()});
   const int restarts = board.link().restarts();
