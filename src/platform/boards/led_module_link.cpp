@@ -98,7 +98,7 @@ bool LedModuleLink::settled() const {
 
 std::string LedModuleLink::firmware() const {
   if (!hello_ || hello_->protocol != kLedModuleProtocol) return {};
-  return "pelimora LED firmware " + hello_->firmware;
+  return "pelimora LED firmware " + hello_->firmware;  // a name, not a message
 }
 
 std::string LedModuleLink::refusal(const std::string& device) const {
