@@ -61,7 +61,7 @@ SerialOutput::SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug repl
       replug_(std::move(replug)),
       timings_(timings),
       wake_fd_(make_eventfd()),
-      status_(status_of(*board_)) {
+      status_(in_use(*board_)) {
   thread_ = std::thread([this] { run(); });
 }
 
