@@ -2,6 +2,7 @@ import { kAlt, kCtrl, kShift, keyOfCharacter } from './keys.js';
 import { attachTyping } from './typing.js';
 import { buildKeyboard } from './onscreen_keyboard.js';
 import { fitPicture } from './fit.js';
+import { consoleCursor } from './cursor.js';
 import { latestEachSecond } from './announce.js';
 import { startProgram } from './program.js';
 import { wireSessions } from './session.js';
@@ -34,6 +35,7 @@ const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const typing = $('typing');  // the console's text area, which takes every key
+const cursor = consoleCursor($('cursor'), canvas);
 // The USB LED module over Web Serial: it follows the LEDs of the frames.
 const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
                                   status: $('led-serial-status'), progress: $('led-install-progress') });
@@ -185,6 +187,7 @@ function draw() {
     if (canvas.width !== frame.pictureWidth || canvas.height !== frame.pictureHeight) {
       canvas.width = frame.pictureWidth;
       canvas.height = frame.pictureHeight;
+      cursor.forget();
       fit();
     }
     if (frame.pixels) {
@@ -199,6 +202,7 @@ function draw() {
     }
     ++state.frames;
   }
+  if (frames.length) cursor.show(frames.at(-1).cursor);
   frames = [];
   if (state.phase === 'running') {
     Atomics.store(words, layout.frameWanted, 1);
