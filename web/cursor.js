@@ -6,8 +6,10 @@
 
 export const kCursorPhaseMs = 500;
 
-// element: the cursor's canvas, placed in the picture's box; picture: the picture's canvas.
-export function consoleCursor(element, picture) {
+// element: the cursor's canvas, placed in the picture's box; picture: the picture's canvas;
+// typing: the console's text area, which stands on the cursor's cell, so that a device brings
+// that cell into view and shows an input method's words there.
+export function consoleCursor(element, picture, typing) {
   const context = element.getContext('2d', { alpha: false, desynchronized: true });
   let shown = null;  // the cursor drawn: the frame's cursor, see core_link.js
   let on = true;
@@ -32,21 +34,25 @@ export function consoleCursor(element, picture) {
 
   const same = (a, b) => a && b && ['x', 'y', 'width', 'barTop', 'barHeight', 'colour'].every((k) => a[k] === b[k]);
 
+  // In shares of the picture, so that the picture's scaling takes it along.
+  const share = (value, whole) => `${(100 * value) / whole}%`;
+
   return {
-    // A frame's cursor; the frame is already on the picture.
+    // A frame's cursor, once the frame is on the picture; true when it went to another row.
     show(cursor) {
       if (same(cursor, shown)) {
         // The cell under the bar may have changed: the off phase shows it as it is now.
         if (!on && shown.barHeight > 0) draw();
-        return;
+        return false;
       }
       clearTimeout(timer);
+      const moved = !shown || shown.y !== cursor.y;
       shown = cursor;
       on = true;
+      typing.style.left = share(cursor.x, picture.width);
+      typing.style.top = share(cursor.y, picture.height);
       element.hidden = cursor.barHeight === 0;
-      if (element.hidden) return;
-      // Placed in shares of the picture, so that the picture's scaling takes it along.
-      const share = (value, whole) => `${(100 * value) / whole}%`;
+      if (element.hidden) return moved;
       element.width = cursor.width;
       element.height = cursor.barHeight;
       Object.assign(element.style, {
@@ -55,7 +61,10 @@ export function consoleCursor(element, picture) {
       });
       draw();
       timer = setTimeout(turn, kCursorPhaseMs);
+      return moved;
     },
+    // The cursor's cell in the picture's pixels, or null before the first frame.
+    cell: () => shown && { y: shown.y, height: shown.height },
     // The picture changed size: the cursor is placed again at the next frame.
     forget() {
       clearTimeout(timer);
