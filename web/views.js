@@ -48,10 +48,13 @@ export function wireViews(first, show) {
     document.getElementById(id).addEventListener('click', () => choose(name));
   }
   choose(first, false);
-  window.matchMedia(phoneSideways).addEventListener('change', () => {
-    const view = viewForShape(window.innerWidth, window.innerHeight);
-    if (!chosen && view !== current) choose(view, false);
-  });
+  // Turned, or held sideways: the view that suits the new shape, until the user chose one.
+  for (const query of ['(orientation: landscape)', phoneSideways]) {
+    window.matchMedia(query).addEventListener('change', () => {
+      const view = viewForShape(window.innerWidth, window.innerHeight);
+      if (!chosen && view !== current) choose(view, false);
+    });
+  }
   return () => choose(views[(views.indexOf(current) + 1) % views.length]);
 }
 
