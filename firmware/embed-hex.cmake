@@ -5,9 +5,9 @@ file(READ ${HEX} text)
 string(REPLACE "\r" "" text "${text}")
 file(WRITE ${OUTPUT}
      "// Generated from ${HEX} by firmware/embed-hex.cmake.\n"
-     "#include \"platform/flash/led_firmware.hpp\"\n\n"
-     "namespace pelimora::flash {\n\n"
+     "#include \"platform/boards/led_firmware.hpp\"\n\n"
+     "namespace pelimora::boards {\n\n"
      "std::string_view led_firmware_hex() {\n"
      "  return R\"hex(${text})hex\";\n"
      "}\n\n"
-     "}  // namespace pelimora::flash\n")
+     "}  // namespace pelimora::boards\n")

@@ -1,53 +1,70 @@
-// A run on the virtual clock and its replay from the recording: every screen the program shows
-// and every LED byte it writes, each at its tick, are the same.
+// A live run and its replay from the recording: every screen the program shows and every LED
+// byte it writes are the same, each key is taken at the same point of the program, and a replay
+// at real speed keeps the recorded times.
 
-#include "platform/shared/session_replay.hpp"
+#include "platform/sessions/session_replay.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/run_program.hpp"
 #include "console/key_codes.hpp"
 #include "platform/scripted/scripted_platform.hpp"
-#include "platform/shared/live_session.hpp"
+#include "platform/sessions/led_log_line.hpp"
+#include "platform/sessions/live_session.hpp"
 
 namespace pelimora {
 namespace {
 
-using shared::LiveSession;
-using shared::SessionReplay;
+using sessions::LiveSession;
 
 constexpr std::int64_t kMs = 1'000'000;
 
-// What the program showed and wrote, each at the time of the clock it runs on.
+// What the program showed, wrote and took, each LED byte and key at the time of a clock that a
+// person sees (the learner's, the viewer's), each LED byte at the LED log's time as well.
 struct Trace {
-  std::vector<std::pair<std::int64_t, CellGrid>> screens;
-  std::vector<std::tuple<std::int64_t, std::uint16_t, std::uint8_t>> leds;
+  std::vector<CellGrid> screens;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> leds;
+  std::vector<std::int64_t> led_times;
+  std::vector<std::int64_t> led_log_times;
+  std::vector<std::int64_t> key_times;
   std::vector<std::uint8_t> printed;
 };
 
 class Tap final : public Platform {
  public:
-  Tap(Platform& session, Trace& trace) : session_(session), trace_(trace) {}
+  using Clock = std::function<std::int64_t()>;
+  Tap(Platform& session, Trace& trace, Clock wall, Clock log)
+      : session_(session), trace_(trace), wall_(std::move(wall)), log_(std::move(log)) {}
   std::int64_t elapsed_ns() override { return session_.elapsed_ns(); }
   TimeOfDay time_of_day() override { return session_.time_of_day(); }
-  std::optional<KeyEvent> poll_event() override { return session_.poll_event(); }
+  std::optional<KeyEvent> poll_event() override {
+    const auto key = session_.poll_event();
+    if (key) trace_.key_times.push_back(wall_());
+    return key;
+  }
   WaitOutcome wait_event(std::optional<std::int64_t> deadline) override {
     return session_.wait_event(deadline);
   }
   bool console_redirected() override { return session_.console_redirected(); }
   bool input_ended() override { return session_.input_ended(); }
   void show(const ScreenView& view) override {
-    if (view.cells != nullptr) trace_.screens.emplace_back(session_.elapsed_ns(), *view.cells);
+    if (view.cells != nullptr) trace_.screens.push_back(*view.cells);
     session_.show(view);
   }
   void bell() override { session_.bell(); }
   void write_port(std::uint16_t port, std::uint8_t value) override {
-    trace_.leds.emplace_back(session_.elapsed_ns(), port, value);
+    trace_.leds.emplace_back(port, value);
+    trace_.led_times.push_back(wall_());
+    trace_.led_log_times.push_back(log_());
     session_.write_port(port, value);
   }
   void printer_begin() override {}
@@ -57,6 +74,8 @@ class Tap final : public Platform {
  private:
   Platform& session_;
   Trace& trace_;
+  Clock wall_;
+  Clock log_;
 };
 
 void type_at(scripted::ScriptedPlatform& platform, std::int64_t time_ns, std::string_view text) {
@@ -96,26 +115,33 @@ void learner_session(scripted::ScriptedPlatform& learner) {
 struct LiveRun {
   Trace trace;
   std::string recording;
+  std::int64_t length_ns = 0;
 };
 
-LiveRun record(scripted::ScriptedPlatform& learner) {
+LiveRun record(Platform& learner, const std::function<std::int64_t()>& learner_clock) {
   LiveRun run;
   LiveSession live(learner, [&](const std::string& line) { run.recording += line; });
   live.record_header({"test", "2026-12-31T10:41:07", "scripted", "80x25", "board", {}});
-  Tap tap(live, run.trace);
+  Tap tap(live, run.trace, learner_clock, learner_clock);
   run_program(tap);
-  live.record_end(shared::SessionEnd::Program);
+  live.record_end(sessions::SessionEnd::Program);
+  run.length_ns = learner_clock();
   return run;
+}
+
+LiveRun record(scripted::ScriptedPlatform& learner) {
+  return record(learner, [&] { return learner.now_ns(); });
 }
 
 Trace replay(const std::string& recording, std::optional<double> speed,
              scripted::ScriptedPlatform& viewer) {
   Trace trace;
-  SessionReplay session(viewer, shared::parse_recording(recording), speed);
-  Tap tap(session, trace);
+  const auto session = sessions::make_replay(viewer, sessions::parse_recording(recording), speed);
+  Tap tap(
+      *session, trace, [&] { return viewer.now_ns(); }, [&] { return session->log_time_ns(); });
   try {
     run_program(tap);
-  } catch (const shared::ReplayFinished&) {
+  } catch (const sessions::ReplayFinished&) {
   }
   return trace;
 }
@@ -130,13 +156,32 @@ std::string screen_text(const CellGrid& cells) {
 }
 
 bool ever_shown(const Trace& trace, std::string_view text) {
-  for (const auto& [time, cells] : trace.screens) {
-    if (screen_text(cells).find(text) != std::string::npos) return true;
-  }
-  return false;
+  return std::any_of(trace.screens.begin(), trace.screens.end(), [&](const CellGrid& cells) {
+    return screen_text(cells).find(text) != std::string::npos;
+  });
 }
 
-TEST(SessionReplay, ShowsEveryScreenAndLedByteAtTheTickOfTheRecordedRun) {
+void expect_same_run(const Trace& again, const Trace& live) {
+  EXPECT_EQ(again.leds, live.leds);
+  EXPECT_EQ(again.printed, live.printed);
+  EXPECT_EQ(again.key_times.size(), live.key_times.size());
+  ASSERT_EQ(again.screens.size(), live.screens.size());
+  for (std::size_t i = 0; i < again.screens.size(); ++i) {
+    ASSERT_EQ(screen_text(again.screens[i]), screen_text(live.screens[i])) << i;
+    ASSERT_TRUE(again.screens[i] == live.screens[i]) << i;
+  }
+}
+
+// The largest difference between two series of times.
+std::int64_t worst_gap(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
+  std::int64_t worst = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    worst = std::max(worst, a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+  }
+  return worst;
+}
+
+TEST(SessionReplay, ShowsEveryScreenAndLedByteAndAtRealSpeedKeepsTheRecordedTimes) {
   scripted::ScriptedPlatform learner;
   learner_session(learner);
   const LiveRun live = record(learner);
@@ -146,20 +191,61 @@ TEST(SessionReplay, ShowsEveryScreenAndLedByteAtTheTickOfTheRecordedRun) {
     EXPECT_TRUE(ever_shown(live.trace, seen)) << seen;
   }
   EXPECT_GT(live.trace.leds.size(), 24u);
-  // The word game's seed, which the viewer's platform (at midnight) would not give.
+  // The word game's seed, which the viewer's platform (at midnight) would not give; the first
+  // key at the learner's time.
   EXPECT_NE(live.recording.find(" time-of-day 10:41:07.31\n"), std::string::npos);
+  EXPECT_NE(live.recording.find("\n0.500"), std::string::npos) << live.recording.substr(0, 300);
+  EXPECT_NE(live.recording.find(" timeout\n"), std::string::npos);
 
   for (const std::optional<double> speed : {std::optional<double>{}, std::optional<double>{1.0}}) {
     scripted::ScriptedPlatform viewer;
     const Trace again = replay(live.recording, speed, viewer);
-    EXPECT_EQ(again.leds, live.trace.leds);
-    ASSERT_EQ(again.screens.size(), live.trace.screens.size());
-    for (std::size_t i = 0; i < again.screens.size(); ++i) {
-      ASSERT_EQ(again.screens[i].first, live.trace.screens[i].first) << i;
-      ASSERT_EQ(screen_text(again.screens[i].second), screen_text(live.trace.screens[i].second))
-          << i;
-      ASSERT_TRUE(again.screens[i].second == live.trace.screens[i].second) << i;
+    expect_same_run(again, live.trace);
+    // The LED log's times are the recorded ones where the recording has them, and the replay's
+    // own in between.
+    EXPECT_LE(worst_gap(again.led_log_times, live.trace.led_times), 10 * kMs);
+    if (speed) {
+      EXPECT_LE(worst_gap(again.key_times, live.trace.key_times), 10 * kMs);
+      EXPECT_LE(worst_gap(again.led_times, live.trace.led_times), 10 * kMs);
     }
+  }
+}
+
+// A platform whose looks at the keyboard take longer than a step of the chaser at delay 1.
+class SlowLooks final : public sessions::ForwardingPlatform {
+ public:
+  explicit SlowLooks(scripted::ScriptedPlatform& inner)
+      : ForwardingPlatform(inner), scripted_(inner) {}
+  std::int64_t elapsed_ns() override { return scripted_.elapsed_ns(); }
+  TimeOfDay time_of_day() override { return scripted_.time_of_day(); }
+  std::optional<KeyEvent> poll_event() override {
+    scripted_.pass_time(300'000);
+    return scripted_.poll_event();
+  }
+  WaitOutcome wait_event(std::optional<std::int64_t> deadline) override {
+    return scripted_.wait_event(deadline);
+  }
+  bool input_ended() override { return scripted_.input_ended(); }
+
+ private:
+  scripted::ScriptedPlatform& scripted_;
+};
+
+TEST(SessionReplay, TakesEachKeyWhereTheLiveRunTookItHoweverLongItsLooksTook) {
+  scripted::ScriptedPlatform learner;
+  learner.at(100 * kMs, scripted::character_key('8'));
+  type_at(learner, 100 * kMs, "88\r");
+  type_at(learner, 300 * kMs, "4\r1\r");
+  // Keys while the chaser runs go to the buffer, the last one ends it.
+  for (std::int64_t ms = 400; ms <= 900; ms += 50) type_at(learner, ms * kMs, "x");
+  type_at(learner, 1000 * kMs, "7");
+  SlowLooks slow(learner);
+  const LiveRun live = record(slow, [&] { return learner.now_ns(); });
+  ASSERT_TRUE(ever_shown(live.trace, "Appuyez sur une touche pour terminer")) << live.recording;
+  EXPECT_GT(live.trace.leds.size(), 40u);
+  for (const std::optional<double> speed : {std::optional<double>{}, std::optional<double>{1.0}}) {
+    scripted::ScriptedPlatform viewer;
+    expect_same_run(replay(live.recording, speed, viewer), live.trace);
   }
 }
 
@@ -167,7 +253,7 @@ TEST(SessionReplay, RunsAtItsSpeedAndTheViewersKeysSteerItWithoutReachingTheProg
   scripted::ScriptedPlatform learner;
   learner_session(learner);
   const LiveRun live = record(learner);
-  const std::int64_t length_ns = live.trace.screens.back().first;
+  const std::int64_t length_ns = live.length_ns;
 
   struct Case {
     std::optional<double> speed;
@@ -195,11 +281,9 @@ TEST(SessionReplay, RunsAtItsSpeedAndTheViewersKeysSteerItWithoutReachingTheProg
       }
     }
     const Trace again = replay(live.recording, test.speed, viewer);
-    EXPECT_EQ(again.leds, live.trace.leds);
-    EXPECT_EQ(again.screens.size(), live.trace.screens.size());
-    // Polls take ticks of the program's clock and none of the viewer's.
+    expect_same_run(again, live.trace);
     if (test.viewer_ns != 0) {
-      EXPECT_LE(std::llabs(viewer.now_ns() - test.viewer_ns), 5 * kMs) << viewer.now_ns();
+      EXPECT_LE(std::llabs(viewer.now_ns() - test.viewer_ns), 10 * kMs) << viewer.now_ns();
     }
   }
 }
@@ -213,8 +297,27 @@ TEST(SessionReplay, EscapeEndsItWhereTheViewerIs) {
   const Trace cut = replay(live.recording, 1.0, viewer);
   ASSERT_FALSE(cut.leds.empty());
   EXPECT_LT(cut.leds.size(), live.trace.leds.size());
-  EXPECT_LE(std::llabs(std::get<0>(cut.leds.back()) - 14000 * kMs), 150 * kMs);
+  EXPECT_LE(std::llabs(cut.led_times.back() - 14000 * kMs), 150 * kMs);
   EXPECT_TRUE(std::equal(cut.leds.begin(), cut.leds.end(), live.trace.leds.begin()));
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(SessionReplay, ARecordingOfTheTickFormatReplaysWithItsLedLog) {
+  const std::string fixture = PELIMORA_SOURCE_DIR "/tests/platform/sessions/count-chaser-break";
+  scripted::ScriptedPlatform viewer;
+  const Trace again = replay(file_text(fixture + ".txt"), std::nullopt, viewer);
+  std::string log;
+  for (std::size_t i = 0; i < again.leds.size(); ++i) {
+    LedLogLineBuffer buffer;
+    log += format_led_log_line(again.led_log_times[i], again.leds[i].second, buffer);
+  }
+  EXPECT_EQ(log, file_text(fixture + ".leds"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ namespace linux_platform = pelimora::linux_platform;
 std::optional<std::string> terminal_unfit_for_screen(const char* term) {
   if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
   const std::string_view name = term != nullptr ? term : "";
-  if (name.empty()) return "TERM is not set";
+  if (name.empty()) return _("TERM is not set");
   if (name == "dumb") return "TERM=dumb";
   return std::nullopt;
 }
@@ -69,32 +70,39 @@ int exec_window(char** argv) {
        {folder / PELIMORA_WINDOW_FROM_BINDIR, folder / "pelimora-window"}) {
     if (::access(candidate.c_str(), X_OK) != 0) continue;
     ::execv(candidate.c_str(), argv);
-    std::fprintf(stderr, "pelimora: cannot start the window (%s): %s\n", candidate.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "pelimora: %s\n",
+                 pelimora::translation::fill(_("cannot start the window (%s): %s"),
+                                             {candidate.c_str(), std::strerror(errno)})
+                     .c_str());
     return linux_platform::kSetupError;
   }
-  std::fprintf(stderr,
-               "pelimora: the window front end is not installed (%s): install the whole "
-               "pelimora package, or run the pelimora of the build folder\n",
-               (folder / PELIMORA_WINDOW_FROM_BINDIR).lexically_normal().c_str());
+  std::fprintf(stderr, "pelimora: %s\n",
+               pelimora::translation::fill(
+                   _("the window front end is not installed (%s): install the whole pelimora "
+                     "package, or run the pelimora of the build folder"),
+                   {(folder / PELIMORA_WINDOW_FROM_BINDIR).lexically_normal().c_str()})
+                   .c_str());
   return linux_platform::kSetupError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   linux_platform::Options options;
   if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   if (options.window) return exec_window(argv);
   if (const auto why = terminal_unfit_for_screen(std::getenv("TERM"))) {
-    std::fprintf(stderr,
-                 "pelimora: %s: this terminal cannot show the program's screen (set TERM to "
-                 "the terminal's type, or redirect the output)\n",
-                 why->c_str());
+    std::fprintf(stderr, "pelimora: %s\n",
+                 pelimora::translation::fill(
+                     _("%s: this terminal cannot show the program's screen (set TERM to the "
+                       "terminal's type, or redirect the output)"),
+                     {*why})
+                     .c_str());
     return linux_platform::kSetupError;
   }
 
-  std::optional<pelimora::shared::Recording> replay;
+  std::optional<pelimora::sessions::Recording> replay;
   if (const auto status = linux_platform::read_replay(options, replay)) return *status;
 
   std::unique_ptr<linux_platform::LinuxHost> platform;

@@ -26,9 +26,14 @@ TEST(LedMode, ReadsEveryMode) {
   EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0"),
             (LedMode{SerialMode{"/dev/ttyACM0", std::nullopt}}));
   EXPECT_EQ(parse_led_mode("serial:/dev/serial/by-id/usb-x-if00,active-low"),
-            (LedMode{SerialMode{"/dev/serial/by-id/usb-x-if00", LedWiring::ActiveLow}}));
+            (LedMode{SerialMode{"/dev/serial/by-id/usb-x-if00", boards::LedWiring::ActiveLow}}));
   EXPECT_EQ(parse_led_mode("serial:/dev/ttyACM0,active-high"),
-            (LedMode{SerialMode{"/dev/ttyACM0", LedWiring::ActiveHigh}}));
+            (LedMode{SerialMode{"/dev/ttyACM0", boards::LedWiring::ActiveHigh}}));
+  EXPECT_EQ(parse_led_mode("microbit:/dev/ttyACM0"),
+            (LedMode{MicrobitMode{"/dev/ttyACM0", false}}));
+  EXPECT_EQ(parse_led_mode("microbit:/dev/ttyACM1,pins"),
+            (LedMode{MicrobitMode{"/dev/ttyACM1", true}}));
+  EXPECT_EQ(parse_led_mode("firmata:/dev/ttyACM0"), (LedMode{FirmataMode{"/dev/ttyACM0"}}));
 }
 
 TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
@@ -40,7 +45,10 @@ TEST(LedMode, RefusesWhatIsNotAModeAndSaysWhy) {
       {"Auto", "unknown --leds mode"},
       {"ppdev:", "unknown --leds mode"},
       {"serial:", "--leds serial: no device named"},
+      {"microbit:", "--leds microbit: no device named"},
+      {"microbit:,pins", "--leds microbit: no device named"},
       {"serial:,active-low", "--leds serial: no device named"},
+      {"firmata:", "--leds firmata: no device named"},
       {"parport", "unknown --leds mode"},
       {"gpio:", "wrong number of fields"},
       {"gpio:gpiochip0", "wrong number of fields"},

@@ -1,10 +1,10 @@
-#include "platform/shared/printer_text.hpp"
+#include "platform/front_end/printer_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include "console/cp437.hpp"
 
-namespace pelimora::shared {
+namespace pelimora::front_end {
 namespace {
 
 std::string text_of(std::string_view codes) {
@@ -30,4 +30,4 @@ TEST(PrinterText, GlyphsBecomeUtf8AndTheScreensControlCodesStay) {
 }
 
 }  // namespace
-}  // namespace pelimora::shared
+}  // namespace pelimora::front_end

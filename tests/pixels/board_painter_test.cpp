@@ -40,7 +40,7 @@ TEST_F(BoardPainterTest, EachLedGlowsWithItsShareOfTimeLitLed7OnTheLeft) {
   EXPECT_GT(red_of(faint), red_of(dark));
   for (int led : {1, 2, 4, 5, 6}) EXPECT_EQ(led_at(led), dark) << led;
   // LED 0 at the right: the right half of the panel holds the lit one.
-  const int block0 = picture.board_x() + 21 * picture.cell_width();
+  const int block0 = picture.board_area().x + 21 * picture.cell_width();
   EXPECT_EQ(picture.pixel(block0 + 13, 20), lit);
 }
 
@@ -58,24 +58,24 @@ TEST_F(BoardPainterTest, BitNumbersUnderTheLedsAndTheNoticesUnderTheBoard) {
   };
   const Rgba silk = rgb(0xE8, 0xE8, 0xE0);
   const int numbers_y = 34;
-  EXPECT_TRUE(cell_is(picture.board_x() + 9, numbers_y, '7', silk));
-  EXPECT_TRUE(cell_is(picture.board_x() + 21 * 9 + 9, numbers_y, '0', silk));
+  EXPECT_TRUE(cell_is(picture.board_area().x + 9, numbers_y, '7', silk));
+  EXPECT_TRUE(cell_is(picture.board_area().x + 21 * 9 + 9, numbers_y, '0', silk));
   const int first = kNoticeRow * 16, second = first + 16;
-  EXPECT_TRUE(cell_is(picture.board_x(), first, 'L', kVgaPalette[7]));
-  EXPECT_TRUE(cell_is(picture.board_x() + 14 * 9, first, 'e', kVgaPalette[7]))
+  EXPECT_TRUE(cell_is(picture.board_area().x, first, 'L', kVgaPalette[7]));
+  EXPECT_TRUE(cell_is(picture.board_area().x + 14 * 9, first, 'e', kVgaPalette[7]))
       << "the first line's last character";
-  EXPECT_TRUE(cell_is(picture.board_x(), second, 'o', kVgaPalette[7]));
+  EXPECT_TRUE(cell_is(picture.board_area().x, second, 'o', kVgaPalette[7]));
 }
 
 TEST_F(BoardPainterTest, DrawsOnlyWhatChanged) {
   painter.paint({}, {"one"}, picture);
   EXPECT_TRUE(painter.paint({}, {"one"}, picture).empty());
   const PixelRect led2 = painter.paint({0, 0, 1}, {"one"}, picture);
-  EXPECT_EQ(led2, (PixelRect{picture.board_x() + 15 * 9 + 4, 12, 18, 18}));
+  EXPECT_EQ(led2, (PixelRect{picture.board_area().x + 15 * 9 + 4, 12, 18, 18}));
   const PixelRect notice = painter.paint({0, 0, 1}, {"one", "two"}, picture);
-  EXPECT_EQ(notice, (PixelRect{picture.board_x(), (kNoticeRow + 1) * 16, 24 * 9, 16}));
+  EXPECT_EQ(notice, (PixelRect{picture.board_area().x, (kNoticeRow + 1) * 16, 24 * 9, 16}));
   EXPECT_EQ(painter.paint({0, 0, 1}, {}, picture),
-            (PixelRect{picture.board_x(), kNoticeRow * 16, 24 * 9, 32}))
+            (PixelRect{picture.board_area().x, kNoticeRow * 16, 24 * 9, 32}))
       << "both lines blanked";
 }
 

@@ -136,10 +136,10 @@ TEST_P(LargeBoardTest, OneLedChangedRedrawsItAndItsWeightAlone) {
   EXPECT_EQ(changed, expected);
 }
 
-// The picture scaled to a projector's output, as the window and the page scale it.
+// The picture laid out for a projector's output and scaled to it, as the window shows it.
 struct Output {
   int width, height;
-  PixelRect placement;
+  OutputLayout layout;
   std::vector<std::uint32_t> pixels;
   // With the opacity that the output leaves out.
   Rgba at(int x, int y) const {
@@ -149,13 +149,17 @@ struct Output {
   }
 };
 
-Output scaled(const Picture& picture, int width, int height) {
-  Output output{width, height,
-                place_view(picture, ConsoleAspect::SquarePixels, width, height, 1.0f),
-                std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+Output scaled(Picture& picture, int width, int height) {
+  Output output{
+      width, height,
+      lay_out(picture.view(), ConsoleAspect::SquarePixels, picture.cell_size(), {width, height}),
+      std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+  picture.set_view(picture.view(), output.layout.picture);
+  BoardPainter board;
+  board.paint(shares_of(kByte), {}, picture);
   OutputScaler scaler;
   // The picture's own channel order, so that the output holds Rgba values.
-  scaler.copy(picture, {}, output.placement,
+  scaler.copy(picture, {}, output.layout.placement,
               {output.pixels.data(), width, height, width, {0, 8, 16}});
   return output;
 }
@@ -164,15 +168,17 @@ TEST_P(LargeBoardTest, AtProjectorSizesEightLargeLedsBit7LeftLitAsTheByteSaysLig
   for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     const Output output = scaled(picture, width, height);
-    const PixelRect& place = output.placement;
+    const PixelRect& place = output.layout.placement;
+    ASSERT_GE(output.layout.scale, 1);
     const auto out_x = [&](int x) { return place.x + x * place.width / picture.width(); };
     const auto out_y = [&](int y) { return place.y + y * place.height / picture.height(); };
     // The module's colour between LEDs 7 and 6.
     const Rgba module =
         output.at((out_x(led_centre(picture, 7).x) + out_x(led_centre(picture, 6).x)) / 2,
                   out_y(led_centre(picture, 7).y));
-    // The board view is for a whole class: its LEDs a twelfth of the window's width at least.
-    const int least = (GetParam() == View::Board ? width : place.width) / 12;
+    // The board view is for a whole class: its LEDs a twelfth of the window's width at least;
+    // the both view's two rows of the console high.
+    const int least = GetParam() == View::Board ? width / 12 : 2 * 16 * output.layout.scale;
     double lit_light = 1, unlit_light = 0;
     int previous_left = width;
     for (int led = 0; led < 8; ++led) {
@@ -183,6 +189,7 @@ TEST_P(LargeBoardTest, AtProjectorSizesEightLargeLedsBit7LeftLitAsTheByteSaysLig
       while (right + 1 < width && output.at(right + 1, cy) != module) ++right;
       EXPECT_GE(right - left + 1, least);
       EXPECT_LT(right, previous_left) << "LED " << led << " right of LED " << led + 1;
+      EXPECT_EQ(cy, out_y(led_centre(picture, 0).y)) << "in one row";
       previous_left = left;
       EXPECT_EQ(output.at(cx, cy), led_colour(lit(led) ? kGlowSteps : 0));
       // The mean light of the LED's middle, half its width across.
@@ -270,7 +277,7 @@ TEST(BoardViewTest, ShowsTheConsolesCurrentLineSmallAboveTheBoard) {
   write(1, "Title");
   write(5, "Nombre ?");
   write(7, "Binaire");
-  const PixelRect above{0, 0, picture.width(), picture.large_board_area().y};
+  const PixelRect above{0, 0, picture.width(), picture.board_area().y};
   painter.paint({&cells, 5, 10, CursorShape::Overwrite}, {false, true}, picture);
   EXPECT_TRUE(find_text(picture, above, "Nombre ?")) << "the cursor's row, while it is shown";
   EXPECT_FALSE(find_text(picture, above, "Title"));
@@ -301,30 +308,15 @@ TEST(ViewTest, NamesTheRoundOfTheViewKeyAndTheDefaultByTheScreensShape) {
   }
 }
 
-TEST(PlaceViewTest, TheConsoleViewByWholeFactorsAt4To3WhenAskedTheLargeBoardAsLargeAsFits) {
-  Picture console(test_font(), View::Console), both(test_font(), View::Both),
-      board(test_font(), View::Board);
-  const struct {
-    const char* name;
-    const Picture& picture;
-    ConsoleAspect aspect;
-    int width, height;
-    PixelRect expected;
-  } cases[] = {
-      {"square pixels", console, ConsoleAspect::SquarePixels, 1920, 1080, {24, 140, 1872, 800}},
-      {"the CRT's 4:3", console, ConsoleAspect::Crt4x3, 1920, 1080, {24, 0, 1872, 1080}},
-      {"both, the height limits", both, ConsoleAspect::Crt4x3, 1920, 1080, {352, 0, 1215, 1080}},
-      {"board, the width limits",
-       board,
-       ConsoleAspect::SquarePixels,
-       1024,
-       768,
-       {0, 96, 1024, 576}},
-      {"board, exactly twice", board, ConsoleAspect::SquarePixels, 1920, 1080, {0, 0, 1920, 1080}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(place_view(c.picture, c.aspect, c.width, c.height, 1.0f), c.expected) << c.name;
-  }
+TEST(LayOutTest, TheConsoleViewAt4To3KeepsItsNaturalSizeStretchedTooSmallAWindowShrinksIt) {
+  const CellSize cell;
+  EXPECT_EQ(lay_out(View::Console, ConsoleAspect::Crt4x3, cell, {1920, 1080}),
+            (OutputLayout{{936, 400}, {24, 0, 1872, 1080}, 0}));
+  EXPECT_EQ(lay_out(View::Both, ConsoleAspect::SquarePixels, cell, {700, 700}),
+            (OutputLayout{{720, 640}, {0, 39, 700, 622}, 0}))
+      << "no whole factor fits: the natural picture, shrunk";
+  EXPECT_EQ(lay_out(View::Board, ConsoleAspect::SquarePixels, cell, {1920, 1080}),
+            (OutputLayout{{960, 540}, {0, 0, 1920, 1080}, 2}));
 }
 
 }  // namespace

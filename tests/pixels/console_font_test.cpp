@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::pixels {
 namespace {
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> reversed_psf2() {
   }
   for (int g = 0; g < 256; ++g) {
     std::string utf8;
-    shared::append_utf8(kCp437Glyphs[static_cast<std::size_t>(255 - g)], utf8);
+    front_end::append_utf8(kCp437Glyphs[static_cast<std::size_t>(255 - g)], utf8);
     bytes.insert(bytes.end(), utf8.begin(), utf8.end());
     bytes.push_back(0xFF);
   }

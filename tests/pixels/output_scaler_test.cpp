@@ -66,12 +66,34 @@ TEST_F(OutputScalerTest, CopiesOnlyTheChangedAreaScaled) {
   EXPECT_EQ(scaler.copy(picture, {}, placement, out), (PixelRect{0, 0, 1872, 800}));
 }
 
-TEST_F(OutputScalerTest, ShrinksIntoAWindowSmallerThanThePicture) {
+TEST_F(OutputScalerTest, ShrinksIntoAWindowSmallerThanThePictureSmoothly) {
   const OutputPixels out = output(468, 200, {0, 8, 16});
   scaler.copy(picture, {}, {0, 0, 468, 200}, out);
-  // Every output pixel is a picture pixel at half the coordinates.
-  EXPECT_EQ(at(out, 5, 9), picture.pixel(10, 18) & 0xFFFFFF);
-  EXPECT_EQ(at(out, 467, 199), picture.pixel(934, 398) & 0xFFFFFF);
+  // Every output pixel is the mean of the 2x2 picture pixels under it.
+  for (const auto& [x, y] : {std::pair{5, 9}, std::pair{1, 2}, std::pair{467, 199}}) {
+    int red = 0;
+    for (int dy = 0; dy < 2; ++dy) {
+      for (int dx = 0; dx < 2; ++dx) red += red_of(picture.pixel(2 * x + dx, 2 * y + dy));
+    }
+    EXPECT_EQ(at(out, x, y) & 0xFF, static_cast<std::uint32_t>((red + 2) / 4)) << x << "," << y;
+  }
+  // The A's strokes, one pixel wide, show in every output row that they cross, where picking
+  // one picture pixel in two would drop some.
+  const Rgba blue = kVgaPalette[1];
+  for (int y = 0; y < 8; ++y) {
+    bool crossed = false, shown = false;
+    for (int x = 0; x < 4; ++x) {
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) crossed |= picture.pixel(2 * x + dx, 2 * y + dy) != blue;
+      }
+      shown |= (at(out, x, y) | rgb(0, 0, 0)) != blue;
+    }
+    EXPECT_EQ(shown, crossed) << "row " << y;
+  }
+  // A change redraws the output pixels that hold any of it.
+  cells[0][0] = {'B', 0x0A};
+  const PixelRect changed = painter.paint(view, {}, picture);
+  EXPECT_EQ(scaler.copy(picture, changed, {0, 0, 468, 200}, out), (PixelRect{0, 0, 5, 8}));
 }
 
 }  // namespace

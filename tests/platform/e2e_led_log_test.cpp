@@ -1,6 +1,6 @@
-// An LED log whose writes fail, on the real binary: a full device, and a FIFO whose reader quits
-// after the first line. The failure is told once beside the board, the log stops and the lesson
-// goes on.
+// The LED log on the real binary: its times are the wall clock's, which a reader of a FIFO sees
+// the lines come by; and a log whose writes fail (a full device, a FIFO whose reader quits after
+// the first line) is told once beside the board, the log stops and the lesson goes on.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,13 +8,153 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "pty_run.hpp"
 #include "tmux_terminal.hpp"
 
 namespace pelimora::e2e {
 namespace {
+
+// A line of the log as it came out of the FIFO: when (the test's clock), its time and its byte.
+struct ArrivedLine {
+  std::chrono::steady_clock::time_point arrival;
+  double seconds = 0;
+  int byte = 0;
+};
+
+// A FIFO read as the program writes it. The program writes its lines in batches: only the last
+// line of each read is kept (millions of lines come from the chaser), with the read's time.
+class TimedFifo {
+ public:
+  TimedFifo() : path_(temporary_path("clock.fifo")) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    read_end_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A writer of the test's own: the reads never see an end before the program opens its side.
+    keep_open_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    reader_ = std::thread([this] { read_until_stopped(); });
+  }
+  ~TimedFifo() {
+    stopped_ = true;
+    reader_.join();
+    ::close(keep_open_);
+    ::close(read_end_);
+    ::unlink(path_.c_str());
+  }
+  TimedFifo(const TimedFifo&) = delete;
+  TimedFifo& operator=(const TimedFifo&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::vector<ArrivedLine> lines() {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  void read_until_stopped() {
+    std::vector<char> buffer(1 << 20);
+    std::string partial;
+    while (!stopped_) {
+      pollfd readable{read_end_, POLLIN, 0};
+      if (::poll(&readable, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(read_end_, buffer.data(), buffer.size());
+      const auto arrival = std::chrono::steady_clock::now();
+      if (n <= 0) continue;
+      partial.append(buffer.data(), static_cast<std::size_t>(n));
+      const std::size_t end = partial.rfind('\n');
+      if (end == std::string::npos) continue;
+      const std::size_t start = partial.rfind('\n', end - 1);
+      ArrivedLine line{arrival};
+      if (std::sscanf(partial.c_str() + (start == std::string::npos ? 0 : start + 1), "%lf %d",
+                      &line.seconds, &line.byte) == 2) {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+      }
+      partial.erase(0, end + 1);
+    }
+  }
+
+  std::string path_;
+  int read_end_ = -1;
+  int keep_open_ = -1;
+  std::atomic<bool> stopped_ = false;
+  std::mutex mutex_;
+  std::vector<ArrivedLine> lines_;
+  std::thread reader_;
+};
+
+double seconds_between(std::chrono::steady_clock::time_point from,
+                       std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+TEST(LedLog, TheChaserAtDelay0KeepsTheWallClocksTime) {
+  TimedFifo log;
+  PtyRun run({{"--leds", "board", "--led-log", log.path(), "--led-log-limit=0"}});
+  ASSERT_TRUE(run.reach_menu_as_kitty());
+  run.send("4\r");
+  ASSERT_TRUE(run.read_until("temporisation"));
+  const std::size_t from = run.output().size();
+  run.send("0\r");
+  ASSERT_TRUE(run.read_until("pour terminer", from));
+  // Two seconds of real time once it runs; the terminal's side is read meanwhile.
+  run.read_until("never shown", 0, 300ms);
+  const std::vector<ArrivedLine> before = log.lines();
+  run.read_until("never shown", 0, 2000ms);
+  const std::vector<ArrivedLine> after = log.lines();
+  run.send("x");
+  ASSERT_TRUE(run.read_until("- 7 - FIN", from));
+  run.send("7\r");
+  run.read_to_end();
+  run.wait();
+  ASSERT_FALSE(before.empty());
+  ASSERT_GT(after.size(), before.size() + 100);
+  const double real = seconds_between(before.back().arrival, after.back().arrival);
+  const double logged = after.back().seconds - before.back().seconds;
+  EXPECT_GT(real, 1.9);
+  EXPECT_LE(std::fabs(logged - real), 0.02 * real) << "logged " << logged << " s in " << real;
+}
+
+TEST(LedLog, TheOneSecondWaitOfTheLedTestLastsItsWallClockTime) {
+  TimedFifo log;
+  PtyRun run({{"--leds", "board", "--led-log", log.path()}});
+  ASSERT_TRUE(run.reach_menu_as_kitty());
+  // Three times: a loaded machine may be late to read one of them.
+  constexpr int kTries = 3;
+  for (int i = 0; i < kTries; ++i) {
+    const std::size_t from = run.output().size();
+    run.send("1\r");
+    ASSERT_TRUE(run.read_until("- 7 - FIN", from + 1));
+    // Its last line is out (within the log's 20 ms) before the next one's first.
+    run.read_until("never shown", 0, 200ms);
+  }
+  run.send("7\r");
+  run.read_to_end();
+  run.wait();
+  const std::vector<ArrivedLine> lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u * kTries);
+  double closest = 1;
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
+    ASSERT_EQ(lines[i].byte, 255);
+    ASSERT_EQ(lines[i + 1].byte, 0);
+    const double logged = lines[i + 1].seconds - lines[i].seconds;
+    // 18 ticks of the PC's timer from the one in progress: 17 to 18 whole ticks.
+    constexpr double kTick = 65536 / 1193182.0;
+    EXPECT_GE(logged, 17 * kTick - 0.001);
+    EXPECT_LE(logged, 18 * kTick + 0.005);
+    const double real = seconds_between(lines[i].arrival, lines[i + 1].arrival);
+    closest = std::min(closest, std::fabs(logged - real));
+  }
+  EXPECT_LE(closest, 0.001);
+}
 
 // Runs the functional test (all LEDs on for a second, then off) and then ends the program.
 void light_then_end(TmuxTerminal& terminal, const std::string& notice) {

@@ -1,5 +1,6 @@
 // Recording a session in a real terminal and replaying it: the same last screen, the same LED
-// log line for line, and the LED trace that sigrok reads with the same transitions.
+// bytes line for line in the log, at real speed at the recorded times, and the LED trace that
+// sigrok reads with the same transitions.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,22 @@ void learner_session(TmuxTerminal& terminal, const std::string& log) {
   ASSERT_TRUE(terminal.press_until("Space", "[exit 0]"));
 }
 
+// The log's lines: seconds and byte.
+std::vector<std::pair<double, int>> log_lines(const std::string& log) {
+  std::vector<std::pair<double, int>> lines;
+  std::istringstream text(log);
+  double seconds = 0;
+  int byte = 0;
+  while (text >> seconds >> byte) lines.emplace_back(seconds, byte);
+  return lines;
+}
+
+std::vector<int> log_bytes(const std::string& log) {
+  std::vector<int> bytes;
+  for (const auto& [seconds, byte] : log_lines(log)) bytes.push_back(byte);
+  return bytes;
+}
+
 struct Outcome {
   std::vector<std::string> screen;  // the last one
   std::string led_log;
@@ -115,7 +132,7 @@ TEST(RecordReplay, ATerminalSessionReplaysAtFullSpeedToTheSameScreenAndLedLog) {
   }
   ASSERT_NE(original.screen[20].find("*Rupture*"), std::string::npos) << original.screen[20];
   const std::string text = file_text(recording);
-  EXPECT_TRUE(text.starts_with("pelimora-record 1 version=")) << text;
+  EXPECT_TRUE(text.starts_with("pelimora-record 2 version=")) << text;
   EXPECT_NE(text.find(" front-end=terminal size=100x30 leds=board time-of-day="),
             std::string::npos);
   EXPECT_NE(text.find(" down 0 0x003B 0 # F1\n"), std::string::npos);
@@ -126,14 +143,48 @@ TEST(RecordReplay, ATerminalSessionReplaysAtFullSpeedToTheSameScreenAndLedLog) {
   const Outcome again =
       replay("--replay " + shell_word(recording) + " --replay-speed=max", replay_log);
   EXPECT_EQ(again.screen, original.screen);
-  EXPECT_EQ(again.led_log, original.led_log);
+  EXPECT_EQ(log_bytes(again.led_log), log_bytes(original.led_log));
+  EXPECT_GT(log_bytes(original.led_log).size(), 40u);
   EXPECT_TRUE(again.after.starts_with("Fin de la séance enregistrée\nmodes-restored\n"))
       << again.after;
   for (const auto& path : {recording, log, replay_log}) ::unlink(path.c_str());
 }
 
+TEST(RecordReplay, AtRealSpeedEachLedByteComesAtItsRecordedTime) {
+  const std::string recording = temporary_path("timed.txt");
+  const std::string log = temporary_path("timed.leds");
+  std::string original;
+  {
+    TmuxTerminal terminal(
+        "--leds board --record " + shell_word(recording) + " --led-log " + shell_word(log),
+        kColumns, kRows);
+    ASSERT_TRUE(reach_menu(terminal));
+    // The LED test's timed wait, then the chaser at 10 ms a step, ended by a key.
+    ASSERT_TRUE(terminal.enter("1", "- 7 - FIN"));
+    ASSERT_TRUE(wait_for_lines(log, 2));
+    ASSERT_TRUE(terminal.enter("4", "temporisation"));
+    ASSERT_TRUE(terminal.enter("100", "pour terminer"));
+    ASSERT_TRUE(wait_for_lines(log, 2 + 40));
+    terminal.type("q");
+    ASSERT_TRUE(terminal.wait_for_text("- 7 - FIN"));
+    ASSERT_TRUE(terminal.enter("7", "[exit 0]"));
+    original = file_text(log);
+  }
+  const std::string replay_log = temporary_path("timed_replay.leds");
+  const Outcome again = replay("--replay " + shell_word(recording), replay_log);
+  const auto lines = log_lines(original);
+  const auto replayed = log_lines(again.led_log);
+  EXPECT_EQ(log_bytes(again.led_log), log_bytes(original));
+  ASSERT_EQ(replayed.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NEAR(replayed[i].first, lines[i].first, 0.010) << "line " << i + 1;
+  }
+  for (const auto& path : {recording, log, replay_log}) ::unlink(path.c_str());
+}
+
 TEST(RecordReplay, AFixtureReplaysInRealTimeWithTheViewersKeysKeptFromTheProgram) {
-  // A count of 2, the chaser, and a break at the menu.
+  // A count of 2, the chaser, and a break at the menu, recorded in the tick format of earlier
+  // versions, which replays on its ticks.
   const std::string fixture = kSessions + "count-chaser-break";
   const std::string log = temporary_path("fixture.leds");
   TmuxTerminal terminal(

@@ -1,10 +1,10 @@
-#include "platform/shared/light_meter.hpp"
+#include "platform/front_end/light_meter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace pelimora::shared {
+namespace pelimora::front_end {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -78,4 +78,4 @@ TEST(LightMeterTest, IsSettledOnceATakeShowsTheCurrentByteAsItIs) {
 }
 
 }  // namespace
-}  // namespace pelimora::shared
+}  // namespace pelimora::front_end

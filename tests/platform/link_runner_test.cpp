@@ -2,7 +2,7 @@
 // the descriptor cannot take at once is written later, bytes that come reach the protocol, a
 // hang-up is an error, and the deadline ends the run.
 
-#include "platform/linux/link_runner.hpp"
+#include "platform/posix/link_runner.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace pelimora::linux_platform {
+namespace pelimora::posix {
 namespace {
 
 // Sends `sending` at once, then takes what comes.
@@ -52,7 +52,7 @@ class Line : public ::testing::Test {
 TEST_F(Line, WhatTheDescriptorCannotTakeAtOnceGoesLaterAndTheAnswerComesIn) {
   // Far more than a socket's buffer: most of it waits in the sink.
   const std::vector<std::uint8_t> sending(4 << 20, 0x5A);
-  const MonotonicClock clock;
+  const posix::MonotonicClock clock;
   FdByteSink sink(ours());
   Talker talker(sink, sending);
   // Nobody reads yet: the socket took what its buffer holds.
@@ -70,6 +70,8 @@ TEST_F(Line, WhatTheDescriptorCannotTakeAtOnceGoesLaterAndTheAnswerComesIn) {
   const LinkEnd end = run_link(
       ours(), sink, talker, [&] { return talker.came == "ok"; }, clock,
       clock.elapsed_ns() + 60'000'000'000);
+  // The peer's reads end however the run ended.
+  ::shutdown(ours(), SHUT_WR);
   peer_side.join();
   EXPECT_EQ(end, LinkEnd::Finished);
   EXPECT_TRUE(sink.empty());
@@ -77,17 +79,17 @@ TEST_F(Line, WhatTheDescriptorCannotTakeAtOnceGoesLaterAndTheAnswerComesIn) {
 
 TEST_F(Line, APeerThatHangsUpIsALinkError) {
   hang_up_peer();
-  const MonotonicClock clock;
+  const posix::MonotonicClock clock;
   FdByteSink sink(ours());
   Talker talker(sink, {});
   EXPECT_THROW(
       run_link(
           ours(), sink, talker, [] { return false; }, clock, clock.elapsed_ns() + 60'000'000'000),
-      LinkError);
+      posix::LinkError);
 }
 
 TEST_F(Line, TheDeadlineEndsARunThatNothingMovesOn) {
-  const MonotonicClock clock;
+  const posix::MonotonicClock clock;
   FdByteSink sink(ours());
   Talker talker(sink, {});
   const std::int64_t deadline = clock.elapsed_ns() + 20'000'000;
@@ -98,4 +100,4 @@ TEST_F(Line, TheDeadlineEndsARunThatNothingMovesOn) {
 }
 
 }  // namespace
-}  // namespace pelimora::linux_platform
+}  // namespace pelimora::posix

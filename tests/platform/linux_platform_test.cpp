@@ -18,8 +18,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "../deadlines.hpp"
 #include "platform/linux/frame_pacing.hpp"
 #include "platform/linux/input_reader.hpp"
 #include "platform/linux/key_queue.hpp"
@@ -256,11 +258,11 @@ TEST(InputReader, StopsReadingWhileItsQueueIsFullAndLosesNothing) {
     EXPECT_FALSE(reader.take(received));
     EXPECT_EQ(received.size(), InputReader::kBufferLimit);
     EXPECT_EQ(received.size() + static_cast<std::size_t>(in_kernel), written);
-    // Taken as the program takes it, all of it comes, in order.
+    // Taken as the program takes it, all of it comes, in order (the writer gives up after ten
+    // seconds, should the reader stop).
     std::thread writer([&] {
-      ASSERT_EQ(::fcntl(pipe_fds[1], F_SETFL, 0), 0);
-      ASSERT_EQ(::write(pipe_fds[1], sent.data() + written, sent.size() - written),
-                static_cast<ssize_t>(sent.size() - written));
+      EXPECT_TRUE(testing::write_within(pipe_fds[1], std::string_view(sent).substr(written),
+                                        std::chrono::seconds(10)));
       ::close(pipe_fds[1]);
     });
     bool ended = false;
@@ -285,7 +287,10 @@ TEST(TerminalKeys, EachRoundOfLooksEndsUnderAFloodOfKeys) {
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   int output[2];
   ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-  // Keys as fast as the terminal takes them, until the test ends (on every way out).
+  // Keys as fast as the terminal takes them, until the test ends (on every way out). The writes
+  // do not block: once the loop has ended nobody reads, and a blocked write would never see the
+  // end of the flood.
+  ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
   struct Flood {
     explicit Flood(int fd)
         : thread([this, fd] {

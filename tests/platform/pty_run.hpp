@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "../deadlines.hpp"
 
 namespace pelimora::e2e {
 
@@ -97,16 +100,23 @@ class PtyRun {
     send("888\r");
     return read_until("- 7 - FIN", from);
   }
+  // Types the bytes, as long as the program takes them within ten seconds.
   void send(const std::string& bytes) {
-    [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    EXPECT_TRUE(testing::write_within(master_, bytes, 10s)) << "the program took no keys";
   }
   void signal(int number) { ::kill(pid_, number); }
   pid_t pid() const { return pid_; }
+  // The exit status, waiting ten seconds at most; a program that has not ended by then fails
+  // the test and is killed.
   int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    status_ = status;
-    return status;
+    std::optional<int> status = testing::wait_within(pid_, 10s);
+    if (!status) {
+      ADD_FAILURE() << "the program did not end";
+      ::kill(pid_, SIGKILL);
+      status = testing::wait_within(pid_, 10s);
+    }
+    status_ = status.value_or(0);
+    return status_;
   }
   const std::string& output() const { return output_; }
   // The terminal's modes as the program left them.

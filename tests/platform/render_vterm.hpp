@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::terminal::testing {
 
@@ -41,7 +41,7 @@ class VirtualTerminal {
   // The characters of columns column..column+length-1 of a row, as UTF-8.
   std::string text(int row, int column, int length) const {
     std::string out;
-    for (int k = 0; k < length; ++k) shared::append_utf8(glyph(row, column + k), out);
+    for (int k = 0; k < length; ++k) front_end::append_utf8(glyph(row, column + k), out);
     return out;
   }
 

@@ -1,4 +1,4 @@
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "console/cp437.hpp"
 
-namespace pelimora::shared {
+namespace pelimora::front_end {
 namespace {
 
 std::u32string decode(const std::string& bytes) {
@@ -78,4 +78,4 @@ TEST(Utf8Decoder, ReportsAPartialCharacterUntilResetOrFinished) {
 }
 
 }  // namespace
-}  // namespace pelimora::shared
+}  // namespace pelimora::front_end

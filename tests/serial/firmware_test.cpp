@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "simulated_board.hpp"
 
 namespace pelimora::serial_test {
 namespace {
 
-using leds::LedModuleFrame;
+using boards::LedModuleFrame;
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr const char* kHello = "pelimora-leds 2 firmware 2 active-high\r\n";
 constexpr const char* kHelloActiveLow = "pelimora-leds 2 firmware 2 active-low\r\n";
 
-std::string bytes_of(const LedModuleFrame& frame) {
+std::string bytes_of(const boards::LedModuleFrame& frame) {
   return std::string(frame.begin(), frame.end());
 }
 
@@ -46,7 +46,9 @@ class Firmware : public ::testing::Test {
     return collect();
   }
 
-  std::string light(std::uint8_t value) { return exchange(bytes_of(leds::led_write_frame(value))); }
+  std::string light(std::uint8_t value) {
+    return exchange(bytes_of(boards::led_write_frame(value)));
+  }
 
   // Whether D13 blinks after what was done: on now, off within 150 ms.
   bool blinks() {
@@ -61,7 +63,7 @@ class Firmware : public ::testing::Test {
 TEST_F(Firmware, StartsWithItsLedsOffAHelloAndABlinkOfTheOnBoardLed) {
   EXPECT_EQ(board_.pins(), 0);
   EXPECT_TRUE(blinks());
-  EXPECT_EQ(exchange(bytes_of(leds::probe_frame())), kHello) << "probed";
+  EXPECT_EQ(exchange(bytes_of(boards::probe_frame())), kHello) << "probed";
   EXPECT_FALSE(board_.on_board_led());
   EXPECT_EQ(board_.pins(), 0);
 }
@@ -99,17 +101,17 @@ TEST_F(Firmware, FramesWrittenAsTheTableSaysAreObeyed) {
 TEST_F(Firmware, FramesSentBackToBackAllArrive) {
   std::string burst;
   for (int value = 1; value <= 100; ++value)
-    burst += bytes_of(leds::led_write_frame(static_cast<std::uint8_t>(value)));
+    burst += bytes_of(boards::led_write_frame(static_cast<std::uint8_t>(value)));
   EXPECT_EQ(exchange(burst), std::string(100, '\x06'));
   EXPECT_EQ(board_.pins(), 100);
   EXPECT_EQ(board_.samples().size(), 100u);
 }
 
 TEST_F(Firmware, BytesOutsideAValidFrameAreIgnoredAndAFrameErrorBlinks) {
-  const LedModuleFrame five = leds::led_write_frame(5);
-  LedModuleFrame bad_check = five;
+  const boards::LedModuleFrame five = boards::led_write_frame(5);
+  boards::LedModuleFrame bad_check = five;
   bad_check[3] ^= 0x01;
-  LedModuleFrame bad_data = five;
+  boards::LedModuleFrame bad_data = five;
   bad_data[2] ^= 0x04;
   const struct {
     const char* name;
@@ -146,14 +148,15 @@ TEST_F(Firmware, AResetSwitchesTheLedsOffAndSaysHelloAgain) {
 }
 
 TEST_F(Firmware, ActiveLowWiringIsSetByTheHostAndKeptInTheEepromAcrossResets) {
-  EXPECT_EQ(exchange(bytes_of(leds::wiring_frame(leds::LedWiring::ActiveLow))), kHelloActiveLow);
+  EXPECT_EQ(exchange(bytes_of(boards::wiring_frame(boards::LedWiring::ActiveLow))),
+            kHelloActiveLow);
   EXPECT_EQ(board_.pins(), 0xFF) << "all LEDs off: the pins high";
   ASSERT_EQ(light(0x81), "\x06");
   EXPECT_EQ(board_.pins(), 0x7E);
   board_.reset();
   EXPECT_EQ(await_hello(), kHelloActiveLow);
   EXPECT_EQ(board_.pins(), 0xFF);
-  EXPECT_EQ(exchange(bytes_of(leds::wiring_frame(leds::LedWiring::ActiveHigh))), kHello);
+  EXPECT_EQ(exchange(bytes_of(boards::wiring_frame(boards::LedWiring::ActiveHigh))), kHello);
   EXPECT_EQ(board_.pins(), 0);
   board_.reset();
   EXPECT_EQ(await_hello(), kHello);

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "../deadlines.hpp"
 #include "../hardware/nobody.hpp"
 #include "pty.hpp"
 
@@ -36,8 +38,9 @@ struct Ran {
   std::string err;
 };
 
-// Runs the command with `args` (as nobody when asked), to its end.
-Ran flash_leds(const std::vector<std::string>& args, bool as_nobody = false) {
+// Runs `program` (pelimora-flash-leds unless said) with `args`, as nobody when asked, to its end.
+Ran flash_leds(const std::vector<std::string>& args, bool as_nobody = false,
+               const std::string& program = PELIMORA_FLASH_LEDS) {
   std::array<int, 2> out{};
   std::array<int, 2> err{};
   if (::pipe(out.data()) != 0 || ::pipe(err.data()) != 0) throw std::runtime_error("no pipe");
@@ -46,7 +49,7 @@ Ran flash_leds(const std::vector<std::string>& args, bool as_nobody = false) {
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     if (as_nobody) testing::become_nobody();
-    std::vector<char*> argv{const_cast<char*>(PELIMORA_FLASH_LEDS)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
@@ -57,8 +60,10 @@ Ran flash_leds(const std::vector<std::string>& args, bool as_nobody = false) {
   Ran run;
   std::array<pollfd, 2> pipes{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
   std::array<std::string*, 2> texts{&run.out, &run.err};
+  // The command gives up on its own within 15 s; a minute at most here, whatever it does.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int open = 2;
-  while (open > 0 && ::poll(pipes.data(), pipes.size(), -1) > 0) {
+  while (open > 0 && ::poll(pipes.data(), pipes.size(), testing::milliseconds_until(end)) > 0) {
     for (std::size_t i = 0; i < pipes.size(); ++i) {
       if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
       char buffer[512];
@@ -72,9 +77,18 @@ Ran flash_leds(const std::vector<std::string>& args, bool as_nobody = false) {
       }
     }
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (const pollfd& pipe : pipes) {
+    if (pipe.fd >= 0) ::close(pipe.fd);
+  }
+  std::optional<int> status;
+  if (open == 0) status = testing::wait_within(child, std::chrono::seconds(10));
+  if (!status) {
+    ADD_FAILURE() << "pelimora-flash-leds did not end within a minute";
+    ::kill(child, SIGKILL);
+    status = testing::wait_within(child, std::chrono::seconds(10));
+  }
+  const int raw = status.value_or(0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   return run;
 }
 
@@ -98,6 +112,7 @@ class TempDir {
                    std::filesystem::perms::others_exec);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name, const std::string& text) const {
     const std::string path = (path_ / name).string();
     std::ofstream(path) << text;
@@ -121,14 +136,18 @@ TEST(FlashLeds, ARefusedPermissionNamesTheGroupToJoin) {
   // As root, the device is the dialout group's and nobody tries it; else the user has no right.
   const group* dialout = ::getgrnam("dialout");
   const bool as_nobody = testing::running_as_root();
+  std::string program = PELIMORA_FLASH_LEDS;
   if (as_nobody) {
     ASSERT_NE(dialout, nullptr);
     ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+    const std::optional<std::string> copy = testing::copy_for_nobody(program, dir.path());
+    if (!copy) GTEST_SKIP() << "nobody cannot enter " << dir.path().string() << " (TMPDIR)";
+    program = *copy;
   } else {
     ASSERT_EQ(::chmod(device.c_str(), 0), 0);
   }
-  const Ran run = flash_leds({device}, as_nobody);
+  const Ran run = flash_leds({device}, as_nobody, program);
   EXPECT_EQ(run.status, 1);
   expect_one_line(run);
   EXPECT_THAT(run.err, HasSubstr("cannot open " + device + ": Permission denied"));

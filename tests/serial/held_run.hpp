@@ -12,11 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../deadlines.hpp"
 
 extern char** environ;
 
@@ -84,21 +87,17 @@ class HeldRun {
     std::remove(output_.c_str());
   }
 
+  // Types the keys, as long as the program takes them within ten seconds.
   void keys(const std::string& text) {
-    if (::write(keys_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    if (!testing::write_within(keys_, text, 10s))
       throw std::runtime_error("the program took no keys");
   }
   // The exit status, waiting at most a minute of real time; -1 if the program hangs.
   int status() {
-    for (int attempt = 0; attempt < 6000; ++attempt) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
+    const std::optional<int> status = testing::wait_within(pid_, 60s);
+    if (!status) return -1;
+    pid_ = -1;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
   }
   std::string output() const { return text_of(output_); }
   // Waits up to twenty seconds for the output to hold `text`.

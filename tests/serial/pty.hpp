@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "../deadlines.hpp"
+
 namespace pelimora::serial_test {
 
 class Pty {
@@ -27,6 +29,8 @@ class Pty {
     ::tcgetattr(master_, &modes);
     ::cfmakeraw(&modes);
     ::tcsetattr(master_, TCSANOW, &modes);
+    // Nothing written here waits for a reader that may be gone; reads come after poll.
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
   }
   ~Pty() { hang_up(); }
   Pty(const Pty&) = delete;
@@ -35,9 +39,15 @@ class Pty {
   const std::string& path() const { return slave_path_; }
   int master() const { return master_; }
 
+  // Sends the bytes, as long as the program takes them within ten seconds.
   void send(const std::string& bytes) const {
-    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    if (!testing::write_within(master_, bytes, std::chrono::seconds(10)))
       throw std::runtime_error("pty write failed");
+  }
+  // Sends what the line takes now, without waiting, and drops it from `bytes`.
+  void send_some(std::string& bytes) const {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n > 0) bytes.erase(0, static_cast<std::size_t>(n));
   }
   // Reads until `count` bytes have come or `timeout` has gone by; returns what came.
   std::string receive(std::size_t count,

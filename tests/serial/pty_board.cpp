@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace pelimora::serial_test {
 namespace {
@@ -12,13 +16,25 @@ using Clock = std::chrono::steady_clock;
 // Simulation steps between two looks at the line when the firmware does not sleep.
 constexpr int kStepsPerLook = 2000;
 
+// 0 for a speed that no board's UART is set to.
+std::uint32_t baud_of(speed_t speed) {
+  constexpr std::pair<speed_t, std::uint32_t> kSpeeds[] = {
+      {B9600, 9'600},   {B19200, 19'200},   {B38400, 38'400},
+      {B57600, 57'600}, {B115200, 115'200}, {B230400, 230'400},
+  };
+  for (const auto& [code, baud] : kSpeeds) {
+    if (code == speed) return baud;
+  }
+  return 0;
+}
+
 }  // namespace
 
-PtyBoard::PtyBoard(const std::string& elf_path) : board_(elf_path) {
+PtyBoard::PtyBoard(const std::string& elf_path) : board_(elf_path), flashed_(board_.flash()) {
   start();
 }
 
-PtyBoard::PtyBoard(const BoardFlash& flash) : board_(flash) {
+PtyBoard::PtyBoard(const BoardFlash& flash) : board_(flash), flashed_(board_.flash()) {
   start();
 }
 
@@ -34,7 +50,7 @@ void PtyBoard::start() {
     samples_.push_back({pins, Clock::now()});
     changed_.notify_all();
   });
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] { simulate(); });
 }
 
 PtyBoard::~PtyBoard() {
@@ -53,7 +69,50 @@ std::vector<PtyBoard::Sample> PtyBoard::samples() {
 bool PtyBoard::wait_for(const std::function<bool(const std::vector<Sample>&)>& done,
                         std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return done(samples_); });
+  return changed_.wait_for(lock, timeout, [&] { return !failure_.empty() || done(samples_); }) &&
+         failure_.empty();
+}
+
+bool PtyBoard::reset_at(std::vector<std::int64_t> after_ns, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  resets_asked_ns_ = std::move(after_ns);
+  return changed_.wait_for(lock, timeout, [&] {
+    return !failure_.empty() || (resets_asked_ns_.empty() && resets_due_ns_.empty());
+  }) && failure_.empty();
+}
+
+std::vector<std::int64_t> PtyBoard::hellos_ns() {
+  const std::lock_guard lock(mutex_);
+  return hellos_ns_;
+}
+
+// On the simulation's thread: the bytes on the line come on, to the boot loader.
+void PtyBoard::reset_when_due() {
+  if (board_.now_ns() < next_reset_ns_) return;
+  const std::lock_guard lock(mutex_);
+  resets_due_ns_.pop_back();
+  next_reset_ns_ = resets_due_ns_.empty() ? INT64_MAX : resets_due_ns_.back();
+  board_.reset();
+  samples_.clear();
+  said_hello_ = false;
+  changed_.notify_all();
+}
+
+std::string PtyBoard::failure() {
+  const std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void PtyBoard::simulate() {
+  try {
+    run();
+  } catch (const std::exception& error) {
+    const std::lock_guard lock(mutex_);
+    failure_ =
+        std::string(error.what()) + "; the flash: " + flash_difference(flashed_, board_.flash());
+    changed_.notify_all();
+  }
+  pty_.hang_up();
 }
 
 std::string PtyBoard::received() {
@@ -66,7 +125,7 @@ void PtyBoard::unplug() {
     const std::lock_guard lock(mutex_);
     unplug_ = true;
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 std::chrono::nanoseconds PtyBoard::worst_lag() {
@@ -99,19 +158,33 @@ void PtyBoard::pace(std::int64_t skipped_ns) {
   if (::ppoll(&line, 1, &timeout, nullptr) > 0) input_waiting_ = true;
 }
 
+// The program's speed, which the board's UART may not share.
+void PtyBoard::follow_program_speed() {
+  termios modes{};
+  ::tcgetattr(pty_.master(), &modes);
+  board_.set_host_baud(baud_of(::cfgetospeed(&modes)));
+}
+
 void PtyBoard::run() {
   bool held = true;  // nobody has the port open: the board waits for the reset of an opening
+  std::string unsent;
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
-      if (stop_) return;
-      if (unplug_) break;
+      if (stop_ || unplug_) return;
+      if (!resets_asked_ns_.empty()) {
+        for (const std::int64_t after : resets_asked_ns_)
+          resets_due_ns_.push_back(board_.now_ns() + after);
+        resets_asked_ns_.clear();
+        std::sort(resets_due_ns_.rbegin(), resets_due_ns_.rend());
+        next_reset_ns_ = resets_due_ns_.back();
+      }
     }
     pollfd line{pty_.master(), POLLIN, 0};
     ::poll(&line, 1, 0);
-    if ((line.revents & POLLHUP) != 0) {
+    const bool hung_up = (line.revents & POLLHUP) != 0;
+    if (hung_up && held) {
       // A pty reports its hang-up at once, however long poll is asked to wait: look again soon.
-      held = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -119,33 +192,48 @@ void PtyBoard::run() {
       held = false;
       start_after_reset();
     }
-    if ((line.revents & POLLIN) != 0) {
+    if ((line.revents & POLLIN) != 0) follow_program_speed();
+    // All that is there once the program has closed the port.
+    for (bool more = (line.revents & POLLIN) != 0; more; more = hung_up) {
       char buffer[256];
       const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
-      if (n > 0) {
-        const std::string bytes(buffer, static_cast<std::size_t>(n));
-        board_.send(bytes);
-        const std::lock_guard lock(mutex_);
-        received_ += bytes;
-      }
+      if (n <= 0) break;
+      const std::string bytes(buffer, static_cast<std::size_t>(n));
+      board_.send(bytes);
+      const std::lock_guard lock(mutex_);
+      received_ += bytes;
+    }
+    if (hung_up) {
+      // What the program wrote before it closed the port still crosses the line, and the board
+      // obeys it (a USB serial chip sends what it holds); then the board waits for an opening.
+      while (board_.queued() > 0) board_.step();
+      board_.run_for(2'000'000);
+      board_.take_output();
+      unsent.clear();  // lost with the line, as a real board's are
+      held = true;
+      continue;
     }
     input_waiting_ = false;
     // The firmware's bytes go out as they come, as on a real line.
-    for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i)
+    for (int i = 0; i < kStepsPerLook && !input_waiting_ && !board_.has_output(); ++i) {
+      reset_when_due();
       board_.step();
+    }
     // A CPU that never sleeps (a boot loader polling its UART) must not run ahead of real time
     // either: its timeouts are the real board's.
     if (!input_waiting_) pace(0);
+    if (board_.has_output()) follow_program_speed();
     const std::string output = board_.take_output();
-    if (!output.empty()) {
-      if (output.find('\n') != std::string::npos) {
-        const std::lock_guard lock(mutex_);
-        said_hello_ = true;
-      }
-      pty_.send(output);
+    if (output.find('\n') != std::string::npos) {
+      const std::lock_guard lock(mutex_);
+      said_hello_ = true;
+      hellos_ns_.push_back(board_.now_ns());
     }
+    // What the program does not read yet waits here, so that the board never blocks on it and
+    // always sees its stop.
+    unsent += output;
+    if (!unsent.empty()) pty_.send_some(unsent);
   }
-  pty_.hang_up();
 }
 
 }  // namespace pelimora::serial_test

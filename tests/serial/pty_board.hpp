@@ -2,6 +2,8 @@
 // The simulated LED module on a pseudo-terminal, as a program sees a USB board: its serial line
 // is the pty, opening the pty resets the board (as DTR does), and the simulation runs on a thread
 // paced to real time, so that the line carries about 11 500 bytes a second as a real one does.
+// The program's speed is its termios's: against a boot loader or a firmware at another speed,
+// the bytes are garbled both ways.
 
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +44,18 @@ class PtyBoard {
   std::string received();
   // Unplugs the board: its end of the line is closed once this returns.
   void unplug();
+  // Resets the board (its reset button) at these simulated times from now, in nanoseconds, each
+  // at the first step past it; then waits (real time, at most `timeout`) until the last is done.
+  bool reset_at(std::vector<std::int64_t> after_ns,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Empty while the simulation runs; else why it stopped (the simulated CPU crashed, saying where
+  // and how the flash differs from the start), and the line is hung up.
+  std::string failure();
+  // The simulated board, to read once the board is unplugged; its flash at the start; the
+  // simulated times of the firmware's hellos.
+  const SimulatedBoard& simulated() const { return board_; }
+  const Flash& flashed() const { return flashed_; }
+  std::vector<std::int64_t> hellos_ns();
   // How far the simulation fell behind real time at worst (it is never ahead).
   std::chrono::nanoseconds worst_lag();
 
@@ -50,6 +64,9 @@ class PtyBoard {
   void run();
   void pace(std::int64_t skipped_ns);
   void start_after_reset();
+  void simulate();
+  void reset_when_due();
+  void follow_program_speed();
 
   SimulatedBoard board_;
   Pty pty_;
@@ -60,6 +77,12 @@ class PtyBoard {
   bool said_hello_ = false;
   bool stop_ = false;
   bool unplug_ = false;
+  std::vector<std::int64_t> resets_asked_ns_;  // from when the simulation takes them
+  std::vector<std::int64_t> resets_due_ns_;    // in simulated time, the earliest last
+  std::int64_t next_reset_ns_ = INT64_MAX;     // the simulation's own copy of the earliest
+  std::vector<std::int64_t> hellos_ns_;
+  std::string failure_;
+  const Flash flashed_;
   std::chrono::nanoseconds worst_lag_{0};
   bool input_waiting_ = false;  // bytes came while the simulated CPU slept (simulation thread only)
   std::chrono::steady_clock::time_point

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "held_run.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "platform/leds/serial_output.hpp"
 #include "platform/leds/serial_port.hpp"
-#include "platform/shared/led_module_protocol.hpp"
 #include "pty_board.hpp"
 
 namespace pelimora::serial_test {
@@ -31,9 +31,7 @@ void write_to_pins(const std::string& elf) {
   constexpr int kWrites = 300;
   PtyBoard board(elf);
   const leds::SerialTimings timings;
-  leds::SerialReplug replug{.candidates = [] { return std::vector<std::string>{}; },
-                            .named_by_user = true,
-                            .wiring = std::nullopt};
+  leds::SerialReplug replug{.candidates = [] { return std::vector<leds::SerialCandidate>{}; }};
   leds::SerialOutput output(leds::open_serial_board(board.path(), timings, std::nullopt),
                             std::move(replug), timings);
   std::vector<double> latencies;
@@ -102,7 +100,7 @@ void skew(const std::string& elf) {
     }
   });
   for (int value = 0; value < 256; ++value) {
-    const auto frame = leds::led_write_frame(static_cast<std::uint8_t>(value));
+    const auto frame = boards::led_write_frame(static_cast<std::uint8_t>(value));
     board.send(std::string(frame.begin(), frame.end()));
     board.run_for(1'000'000);
   }

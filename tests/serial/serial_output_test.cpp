@@ -16,13 +16,13 @@
 #include <thread>
 
 #include "../platform/recording_front_end.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/ppdev_output.hpp"
 #include "platform/leds/serial_discovery.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "platform/leds/serial_port.hpp"
 #include "platform/linux/linux_host.hpp"
-#include "platform/shared/led_module_protocol.hpp"
 #include "pty.hpp"
 
 namespace pelimora::serial_test {
@@ -35,17 +35,23 @@ using ::testing::HasSubstr;
 
 const std::string kHello = "pelimora-leds 2 firmware 2 active-high\r\n";
 
-std::string bytes_of(const leds::LedModuleFrame& frame) {
+std::string bytes_of(const boards::LedModuleFrame& frame) {
   return std::string(frame.begin(), frame.end());
 }
 std::string led_frame(std::uint8_t value) {
-  return bytes_of(leds::led_write_frame(value));
+  return bytes_of(boards::led_write_frame(value));
 }
-const std::string kProbe = bytes_of(leds::probe_frame());
+const std::string kProbe = bytes_of(boards::probe_frame());
+// A module on a device the user named.
+const leds::BoardChoice kNamedModule{
+    .kind = leds::BoardKind::LedModule, .named_by_user = true, .wiring = std::nullopt};
 
 // Short waits, so that the failures come quickly; a board that answers is never waited for.
-constexpr SerialTimings kQuick{
-    .hello_wait = 100ms, .ack_wait = 30ms, .probe_interval = 40ms, .replug_interval = 20ms};
+constexpr SerialTimings kQuick{.hello_wait = 100ms,
+                               .firmata_report_wait = 200ms,
+                               .ack_wait = 30ms,
+                               .probe_interval = 40ms,
+                               .replug_interval = 20ms};
 
 // What opening gives: "" when the board was found, else the set-up error.
 std::string open_error(const std::string& path, const SerialTimings& timings = kQuick) {
@@ -122,7 +128,7 @@ TEST(SerialOpening, DevicesThatAreNoBoardsAreRefusedAtOnce) {
   Pty board;
   board.send(kHello);
   {
-    leds::SerialPort first(board.path());
+    leds::SerialPort first(board.path(), 115200);
     EXPECT_EQ(open_error(board.path()), board.path() + " is in use by another program");
   }
   // Closed, the device is no longer exclusive (the board's side still holds the line).
@@ -149,10 +155,9 @@ class SerialWrites : public ::testing::Test {
  protected:
   std::unique_ptr<leds::SerialOutput> open(const SerialTimings& timings = kQuick) {
     board_.send(kHello);
-    leds::SerialReplug replug{
-        .candidates = [path = board_.path()] { return std::vector<std::string>{path}; },
-        .named_by_user = true,
-        .wiring = std::nullopt};
+    leds::SerialReplug replug{.candidates = [path = board_.path()] {
+      return std::vector<leds::SerialCandidate>{{path, kNamedModule}};
+    }};
     auto output = std::make_unique<leds::SerialOutput>(
         leds::open_serial_board(board_.path(), timings, std::nullopt), std::move(replug), timings);
     EXPECT_TRUE(only_probes(board_.pending()));
@@ -248,9 +253,9 @@ class Replugged : public ::testing::Test {
 TEST_F(Replugged, AnUnpluggedBoardIsToldWhileGoneAndTakenAgainWithTheCurrentLeds) {
   const SerialTimings timings{
       .hello_wait = 1s, .ack_wait = 1s, .probe_interval = 1s, .replug_interval = 50ms};
-  leds::SerialReplug replug{.candidates = [this] { return std::vector<std::string>{link_}; },
-                            .named_by_user = true,
-                            .wiring = std::nullopt};
+  leds::SerialReplug replug{.candidates = [this] {
+    return std::vector<leds::SerialCandidate>{{link_, kNamedModule}};
+  }};
   leds::SerialOutput output(leds::open_serial_board(link_, timings, std::nullopt),
                             std::move(replug), timings);
   EXPECT_TRUE(only_probes(board_->pending()));
@@ -316,9 +321,16 @@ class SerialSearch : public ::testing::Test {
         std::map<std::uint16_t, std::string>{{888, "no parallel port at 888"}}, true);
   }
   static leds::SerialReplug nowhere() {
-    return {.candidates = [] { return std::vector<std::string>{}; },
-            .named_by_user = false,
-            .wiring = std::nullopt};
+    return {.candidates = [] { return std::vector<leds::SerialCandidate>{}; }};
+  }
+  // Unos as auto mode takes them: either firmware.
+  static std::vector<leds::SerialCandidate> unos(const std::vector<std::string>& paths) {
+    std::vector<leds::SerialCandidate> candidates;
+    for (const std::string& path : paths) {
+      candidates.push_back(
+          {path, {.kind = leds::BoardKind::Either, .named_by_user = false, .wiring = {}}});
+    }
+    return candidates;
   }
 
   fs::path root_;
@@ -334,15 +346,27 @@ TEST_F(SerialSearch, OnlyTheUnosOwnUsbInterfacesAreTakenTheUdevLinksFirst) {
   tty("ttyUSB1", "0403", "6001");  // FTDI
   tty("ttyUSB2", "10c4", "ea60");  // CP210x
   tty("ttyACM5", "2341", "0043");
+  tty("ttyACM6", "0d28", "0204");  // micro:bit
   // ttyACM5's udev link: tried first, and not twice.
   fs::create_symlink("ttyACM5", root_ / "dev/pelimora-leds-85734323930351F0B1C1");
   std::ofstream(root_ / "dev/ttyS0") << "";
   EXPECT_THAT(leds::find_led_module_devices(root_),
               ::testing::ElementsAre(dev("pelimora-leds-85734323930351F0B1C1"), dev("ttyACM0"),
                                      dev("ttyACM1"), dev("ttyACM2"), dev("ttyACM3")));
+  EXPECT_THAT(leds::find_microbit_devices(root_), ::testing::ElementsAre(dev("ttyACM6")));
   EXPECT_THAT(leds::devices_for_auto(true, root_), ::testing::IsEmpty())
       << "a parallel port answers: no serial device is opened";
-  EXPECT_EQ(leds::devices_for_auto(false, root_), leds::find_led_module_devices(root_));
+  std::vector<std::string> paths;
+  std::vector<leds::BoardKind> kinds;
+  for (const auto& [path, board] : leds::devices_for_auto(false, root_)) {
+    paths.push_back(path);
+    kinds.push_back(board.kind);
+  }
+  std::vector<std::string> all = leds::find_led_module_devices(root_);
+  all.push_back(dev("ttyACM6"));
+  EXPECT_EQ(paths, all);
+  EXPECT_EQ(kinds.back(), leds::BoardKind::Microbit);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), leds::BoardKind::Either), 5);
 }
 
 TEST_F(SerialSearch, TheBoardThatSaysHelloTakesTheBytesAndTheSilentOneIsNeverWrittenTo) {
@@ -350,7 +374,7 @@ TEST_F(SerialSearch, TheBoardThatSaysHelloTakesTheBytesAndTheSilentOneIsNeverWri
   const std::string silent_path = tty("ttyACM0", "2341", "0043", silent.path());
   const std::string board_path = tty("ttyACM1", "2341", "0043", board.path());
   board.send(kHello);
-  leds::SerialFallbackOutput output(no_parallel_port(), leds::find_led_module_devices(root_),
+  leds::SerialFallbackOutput output(no_parallel_port(), unos(leds::find_led_module_devices(root_)),
                                     nowhere(), kQuick);
   EXPECT_EQ(output.description(), "auto: listening for LED firmware on " + silent_path + ", " +
                                       board_path + " (the board alone: no parallel port at 888)");
@@ -365,13 +389,14 @@ TEST_F(SerialSearch, WithoutAHelloAutoGoesOnWithTheBoardSayingWhy) {
   Pty silent;
   const std::string silent_path = tty("ttyACM0", "2341", "0043", silent.path());
   silent.send("AT\r\n");
-  leds::SerialFallbackOutput output(no_parallel_port(), {silent_path}, nowhere(), kQuick);
+  leds::SerialFallbackOutput output(no_parallel_port(), unos({silent_path}), nowhere(), kQuick);
   try {
     output.write(888, 42);
     ADD_FAILURE() << "no board, yet the write went through";
   } catch (const leds::NoDeviceAtPort& why) {
-    EXPECT_EQ(std::string(why.what()), "no parallel port at 888; no LED firmware said hello (" +
-                                           silent_path + " is silent)");
+    EXPECT_EQ(std::string(why.what()),
+              "no parallel port at 888; no LED firmware or Firmata said hello (" + silent_path +
+                  " is silent)");
   }
   EXPECT_EQ(silent.pending(), "");
 }
@@ -381,8 +406,8 @@ TEST_F(SerialSearch, TheLedNoticeNamesTheBoardThatAutoTookAtTheFirstWrite) {
   const std::string board_path = tty("ttyACM0", "2341", "0043", board.path());
   board.send(kHello);
   linux_platform::HostSetup setup;
-  setup.leds = std::make_unique<leds::SerialFallbackOutput>(
-      no_parallel_port(), std::vector{board_path}, nowhere(), kQuick);
+  setup.leds = std::make_unique<leds::SerialFallbackOutput>(no_parallel_port(), unos({board_path}),
+                                                            nowhere(), kQuick);
   linux_platform::RecordingFrontEnd* front_end = nullptr;
   linux_platform::LinuxHost host(
       std::move(setup), [&](const linux_platform::HostServices& services) {

@@ -10,6 +10,8 @@
 #include <sim_time.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -22,6 +24,8 @@ constexpr std::uint32_t kFrequency = 16'000'000;
 // ATmega328P data-space addresses of the port registers.
 constexpr std::uint16_t kDdrB = 0x24, kPortB = 0x25, kDdrD = 0x2A, kPortD = 0x2B;
 constexpr std::uint16_t kWdtcsr = 0x60;
+constexpr std::uint16_t kUcsr0a = 0xC0, kUbrr0l = 0xC4, kUbrr0h = 0xC5;
+constexpr std::uint8_t kDoubleSpeed = 1u << 1;     // U2X0 in UCSR0A
 constexpr std::uint8_t kWatchdogPrescaler = 0x27;  // WDP3 (bit 5), WDP2..WDP0
 constexpr std::uint8_t kWatchdogOn = 0x48;         // WDIE, WDE
 constexpr std::uint8_t kOnBoardLedBit = 1u << 5;   // PB5, Arduino pin D13
@@ -36,16 +40,21 @@ std::uint32_t hex_value(const std::string& text, std::size_t at, std::size_t dig
   return static_cast<std::uint32_t>(std::stoul(text.substr(at, digits), nullptr, 16));
 }
 
-// Copies an Intel HEX file into the flash (its data records, with segment and linear extended
-// addresses; start addresses are not the flash's); returns its lowest address.
-std::uint32_t load_hex(avr_t* avr, const std::string& path) {
+struct HexRecord {
+  std::uint32_t address;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The data records of an Intel HEX file, with segment and linear extended addresses (start
+// addresses are not the flash's).
+std::vector<HexRecord> read_hex(const std::string& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot read the Intel HEX file " + path);
   const auto bad = [&](int line) {
     return std::runtime_error(path + ":" + std::to_string(line) + ": not an Intel HEX record");
   };
+  std::vector<HexRecord> records;
   std::uint32_t base = 0;
-  std::uint32_t lowest = avr->flashend + 1;
   std::string record;
   for (int line = 1; std::getline(file, record); ++line) {
     if (!record.empty() && record.back() == '\r') record.pop_back();
@@ -65,18 +74,11 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
     const auto offset = static_cast<std::uint32_t>((bytes[1] << 8) | bytes[2]);
     const std::uint8_t* data = bytes.data() + 4;
     switch (bytes[3]) {
-      case 0x00: {
-        // Bytes past the flash's end go nowhere, as in the chip (Debian's optiboot file has
-        // twenty at 0x8000).
-        const std::uint32_t at = base + offset;
-        const std::uint32_t size = avr->flashend + 1;
-        if (at >= size) break;
-        std::copy_n(data, std::min<std::size_t>(count, size - at), avr->flash + at);
-        lowest = std::min(lowest, at);
+      case 0x00:
+        records.push_back({base + offset, std::vector<std::uint8_t>(data, data + count)});
         break;
-      }
       case 0x01:
-        return lowest;
+        return records;
       case 0x02:
         base = static_cast<std::uint32_t>((data[0] << 8) | data[1]) << 4;
         break;
@@ -87,7 +89,99 @@ std::uint32_t load_hex(avr_t* avr, const std::string& path) {
         break;
     }
   }
-  return lowest;
+  return records;
+}
+
+std::string hex_address(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", address);
+  return text;
+}
+
+std::string hex_byte(std::uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  return text;
+}
+
+// The bytes of `records` at addresses that `outside` holds, as "N bytes ..., from A to B"; empty
+// when there are none.
+std::string stray_bytes(const std::vector<HexRecord>& records,
+                        const std::function<bool(std::uint32_t)>& outside,
+                        const std::string& where) {
+  std::size_t count = 0;
+  std::uint32_t lowest = UINT32_MAX, highest = 0;
+  for (const HexRecord& record : records) {
+    for (std::uint32_t at = record.address; at < record.address + record.bytes.size(); ++at) {
+      if (!outside(at)) continue;
+      ++count;
+      lowest = std::min(lowest, at);
+      highest = std::max(highest, at);
+    }
+  }
+  if (count == 0) return "";
+  return std::to_string(count) + (count == 1 ? " byte " : " bytes ") + where + ", from " +
+         hex_address(lowest) + " to " + hex_address(highest);
+}
+
+// Copies the HEX file into the flash if every byte lies in [first, end) of it, as a programmer
+// would; throws saying which bytes do not (`section` names that range).
+void load_hex(avr_t* avr, const std::string& path, std::uint32_t first, std::uint32_t end,
+              const std::string& section) {
+  const std::vector<HexRecord> records = read_hex(path);
+  const std::uint32_t size = avr->flashend + 1;
+  const std::string past = stray_bytes(
+      records, [&](std::uint32_t at) { return at >= size; },
+      "past the end of the " + std::to_string(size / 1024) + " KiB flash");
+  if (!past.empty()) throw std::runtime_error(path + ": " + past);
+  const std::string stray = stray_bytes(
+      records, [&](std::uint32_t at) { return at < first || at >= end; }, section);
+  if (!stray.empty()) throw std::runtime_error(path + ": " + stray);
+  for (const HexRecord& record : records)
+    std::copy(record.bytes.begin(), record.bytes.end(), avr->flash + record.address);
+}
+
+// Bytes sent back to back at `sent` baud (a start bit, eight data bits from the lowest, a stop
+// bit), as a UART at `read` baud reads them: from each falling edge, a bit at the middle of each
+// of its own bit times; a byte whose stop bit is low is taken all the same, as the boot loaders
+// do not look at framing errors.
+std::string sampled_at(const std::string& bytes, std::int64_t sent, std::int64_t read) {
+  const auto level = [&](std::int64_t bit) {
+    if (bit < 0 || bit >= static_cast<std::int64_t>(bytes.size()) * 10) return true;
+    const std::int64_t in_byte = bit % 10;
+    if (in_byte == 0) return false;
+    if (in_byte == 9) return true;
+    return ((static_cast<unsigned char>(bytes[static_cast<std::size_t>(bit / 10)]) >>
+             (in_byte - 1)) &
+            1) != 0;
+  };
+  // Times in units of 1 / (sent * read) seconds: a sent bit lasts `read`, a read bit `sent`.
+  const auto level_at = [&](std::int64_t time) { return level(time / read); };
+  const std::int64_t end = static_cast<std::int64_t>(bytes.size()) * 10 * read;
+  std::string heard;
+  std::int64_t time = 0;
+  while (time < end) {
+    // The next falling edge is at a boundary of the sent bits.
+    std::int64_t bit = (time + read - 1) / read;
+    while (bit * read < end && !(level(bit - 1) && !level(bit))) ++bit;
+    if (bit * read >= end) break;
+    const std::int64_t start = bit * read;
+    if (level_at(start + sent / 2)) {
+      time = start + 1;  // a glitch, not a start bit
+      continue;
+    }
+    unsigned byte = 0;
+    for (std::int64_t data = 0; data < 8; ++data)
+      byte |= (level_at(start + sent * (1 + data) + sent / 2) ? 1u : 0u) << data;
+    heard += static_cast<char>(byte);
+    time = start + sent * 9 + sent / 2;
+  }
+  return heard;
+}
+
+// Whether two UARTs at these speeds read each other: within 5 %, as real ones do.
+bool speeds_match(std::uint32_t a, std::uint32_t b) {
+  return a * 20ull < b * 21ull && b * 20ull < a * 21ull;
 }
 
 }  // namespace
@@ -97,8 +191,19 @@ SimulatedBoard::SimulatedBoard(std::uint32_t baud) {
   if (avr_ == nullptr) throw std::runtime_error("simavr has no atmega328p");
   avr_init(avr_);
   avr_->frequency = kFrequency;
+  set_host_baud(baud);
+}
+
+void SimulatedBoard::set_host_baud(std::uint32_t baud) {
+  host_baud_ = baud;
   // Ten bits a byte: start, eight data bits, stop.
-  byte_cycles_ = 10ull * kFrequency / baud;
+  if (baud != 0) byte_cycles_ = 10ull * kFrequency / baud;
+}
+
+std::uint32_t SimulatedBoard::uart_baud() const {
+  if (avr_->data[kUbrr0l] == 0 && avr_->data[kUbrr0h] == 0) return 0;
+  const std::uint32_t divisor = ((avr_->data[kUbrr0h] & 0x0Fu) << 8 | avr_->data[kUbrr0l]) + 1;
+  return kFrequency / (((avr_->data[kUcsr0a] & kDoubleSpeed) != 0 ? 8 : 16) * divisor);
 }
 
 SimulatedBoard::SimulatedBoard(const std::string& elf_path) : SimulatedBoard(kFirmwareBaud) {
@@ -115,10 +220,19 @@ SimulatedBoard::SimulatedBoard(const std::string& elf_path) : SimulatedBoard(kFi
 
 SimulatedBoard::SimulatedBoard(const BoardFlash& flash) : SimulatedBoard(flash.baud) {
   try {
-    const std::uint32_t boot = load_hex(avr_, flash.boot_loader_hex);
-    if (!flash.firmware_hex.empty()) load_hex(avr_, flash.firmware_hex);
-    // BOOTRST programmed: every reset starts the boot loader.
-    avr_->reset_pc = boot;
+    const std::uint32_t size = avr_->flashend + 1;
+    if (flash.boot_section_bytes == 0 || flash.boot_section_bytes >= size)
+      throw std::runtime_error("no boot section of " + std::to_string(flash.boot_section_bytes) +
+                               " bytes in the flash");
+    boot_start_ = size - flash.boot_section_bytes;
+    const std::string section = "the " + std::to_string(flash.boot_section_bytes) +
+                                "-byte boot section (" + hex_address(boot_start_) + " to " +
+                                hex_address(size - 1) + ")";
+    load_hex(avr_, flash.boot_loader_hex, boot_start_, size, "outside " + section);
+    if (!flash.firmware_hex.empty())
+      load_hex(avr_, flash.firmware_hex, 0, boot_start_, "in " + section);
+    // BOOTRST programmed: every reset starts the boot section.
+    avr_->reset_pc = boot_start_;
   } catch (...) {
     avr_terminate(avr_);
     throw;
@@ -189,7 +303,11 @@ void SimulatedBoard::clear_line() {
 }
 
 void SimulatedBoard::send(const std::string& bytes) {
-  line_.insert(line_.end(), bytes.begin(), bytes.end());
+  const std::uint32_t uart = uart_baud();
+  if (host_baud_ == 0) return;  // a speed that the UART cannot be set to: nothing it can read
+  const std::string heard =
+      uart == 0 || speeds_match(host_baud_, uart) ? bytes : sampled_at(bytes, host_baud_, uart);
+  line_.insert(line_.end(), heard.begin(), heard.end());
   schedule_delivery();
 }
 
@@ -254,9 +372,20 @@ void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
 }
 
 void SimulatedBoard::step() {
+  if (crashed()) {
+    throw CrashedCpu("the simulated CPU has crashed at " + hex_address(pc()) + ", " +
+                     std::to_string(now_ns() / 1'000'000) + " ms after the board was made");
+  }
+  const bool in_boot_loader = boot_start_ != 0 && avr_->pc >= boot_start_;
   avr_run(avr_);
   // The watchdog's reset, inside the step, dropped the simulator's timers.
-  if (std::exchange(reset_seen_, false)) after_reset();
+  if (std::exchange(reset_seen_, false)) {
+    after_reset();
+    last_cycle_ = avr_->cycle;
+    own_resets_ns_.push_back(now_ns());
+  } else if (in_boot_loader && avr_->pc < boot_start_) {
+    hand_overs_.push_back({avr_->pc, (avr_->data[kWdtcsr] & kWatchdogOn) != 0, now_ns()});
+  }
   last_cycle_ = avr_->cycle;
   // simavr 1.6 keeps the watchdog's running period when only its prescaler changes, as the boot
   // loaders' "reset in 16 ms" does: the period is started again at the new length.
@@ -269,7 +398,7 @@ void SimulatedBoard::step() {
 bool SimulatedBoard::run_until(const std::function<bool()>& done, std::int64_t most_ns) {
   const std::int64_t end = now_ns() + most_ns;
   while (!done()) {
-    if (now_ns() >= end || crashed()) return false;
+    if (now_ns() >= end) return false;
     step();
   }
   return true;
@@ -278,7 +407,10 @@ bool SimulatedBoard::run_until(const std::function<bool()>& done, std::int64_t m
 std::string SimulatedBoard::take_output() {
   std::string taken;
   taken.swap(output_);
-  return taken;
+  const std::uint32_t uart = uart_baud();
+  if (host_baud_ == 0) return "";
+  if (taken.empty() || uart == 0 || speeds_match(host_baud_, uart)) return taken;
+  return sampled_at(taken, uart, host_baud_);
 }
 
 std::uint8_t SimulatedBoard::pins() const {
@@ -307,15 +439,16 @@ bool SimulatedBoard::crashed() const {
   return avr_->state == cpu_Crashed || avr_->state == cpu_Done;
 }
 
-std::vector<std::uint8_t> SimulatedBoard::flash() const {
+Flash SimulatedBoard::flash() const {
   return std::vector<std::uint8_t>(avr_->flash, avr_->flash + avr_->flashend + 1);
 }
 
 std::vector<std::uint8_t> SimulatedBoard::eeprom() const {
   avr_eeprom_desc_t desc{};
   desc.size = avr_->e2end + 1;
-  if (avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc) != 0 || desc.ee == nullptr)
-    throw std::runtime_error("simavr has no EEPROM for this board");
+  // simavr answers -1 even where it points desc.ee at the EEPROM: the pointer tells.
+  avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc);
+  if (desc.ee == nullptr) throw std::runtime_error("simavr has no EEPROM for this board");
   return std::vector<std::uint8_t>(desc.ee, desc.ee + desc.size);
 }
 
@@ -325,6 +458,37 @@ std::uint32_t SimulatedBoard::reset_address() const {
 
 std::uint32_t SimulatedBoard::pc() const {
   return avr_->pc;
+}
+
+std::string flash_difference(const Flash& before, const Flash& after) {
+  if (before.size() != after.size()) return "its size changed";
+  constexpr int kRangesShown = 4;
+  constexpr std::size_t kBytesShown = 8;
+  std::string text;
+  int ranges = 0;
+  for (std::size_t at = 0; at < before.size();) {
+    if (before[at] == after[at]) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < before.size() && before[end] != after[end]) ++end;
+    if (ranges++ < kRangesShown) {
+      std::string was, now;
+      for (std::size_t i = at; i < end && i < at + kBytesShown; ++i) {
+        was += " " + hex_byte(before[i]);
+        now += " " + hex_byte(after[i]);
+      }
+      text += (text.empty() ? "" : "; ") + hex_address(static_cast<std::uint32_t>(at)) + " to " +
+              hex_address(static_cast<std::uint32_t>(end - 1)) + " (" + std::to_string(end - at) +
+              " bytes, was" + was + (end - at > kBytesShown ? " …" : "") + ", now" + now +
+              (end - at > kBytesShown ? " …" : "") + ")";
+    }
+    at = end;
+  }
+  if (ranges == 0) return "unchanged";
+  if (ranges > kRangesShown) text += "; and " + std::to_string(ranges - kRangesShown) + " more";
+  return text;
 }
 
 }  // namespace pelimora::serial_test

@@ -3,13 +3,15 @@
 // of its serial line, with the eight LED pins (D2 to D9) and the on-board LED (D13) read back.
 //
 // A board is made either from the firmware's ELF file alone (it starts at address 0), or as a real
-// board is: its flash filled from Intel HEX files, a boot loader at the top and the firmware from
-// address 0, and the BOOTRST fuse set so that each reset starts the boot loader, which hands over
-// to the firmware as it does on the real board. The flash can be read back byte for byte.
+// board is: its flash filled from Intel HEX files, a boot loader in the boot section at the top and
+// the firmware from address 0, and the BOOTRST fuse set so that each reset starts the boot
+// loader, which hands over to the firmware as it does on the real board. The flash can be read
+// back byte for byte, and each hand-over is recorded.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,34 @@ namespace pelimora::serial_test {
 
 inline constexpr std::uint32_t kFirmwareBaud = 115'200;
 
+using Flash = std::vector<std::uint8_t>;
+// Where two flashes differ, as ranges of addresses with their first bytes ("unchanged" if not).
+std::string flash_difference(const Flash& before, const Flash& after);
+
 // The flash of a board as it leaves the shop, then the flasher.
 struct BoardFlash {
   std::string boot_loader_hex;  // an Intel HEX file; the board starts at its lowest address
   std::string firmware_hex;     // an Intel HEX file loaded from address 0; empty: none (erased)
-  std::uint32_t baud = kFirmwareBaud;  // the line's speed, which sets its byte time
+  // The host's speed, which sets the line's byte time. Bytes between the host and a UART set to
+  // another speed (more than 5 % off) are garbled both ways, as that UART and the host sample
+  // them.
+  std::uint32_t baud = kFirmwareBaud;
+  // The boot section that the fuses (BOOTSZ) give, at the top of the flash: the Uno's 512 bytes,
+  // or the 2 KiB of the older Nanos' ATmegaBOOT.
+  std::uint32_t boot_section_bytes = 512;
+};
+
+// Where and how the CPU left the boot section for the application's.
+struct HandOver {
+  std::uint32_t address;  // a byte address; a boot loader jumps to 0, the reset vector
+  bool watchdog_on;       // WDTCSR kept its reset (WDE) or interrupt (WDIE) bit
+  std::int64_t at_ns;
+};
+
+// The simulated CPU has crashed (an invalid instruction, a jump out of the flash) or stopped for
+// good: it cannot step any more.
+struct CrashedCpu : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class SimulatedBoard {
@@ -33,7 +58,9 @@ class SimulatedBoard {
   // std::runtime_error.
   explicit SimulatedBoard(const std::string& elf_path);
   // Fills the flash from the HEX files (erased bytes are 0xFF); the board starts in its boot
-  // loader as after power-on. Throws std::runtime_error naming a file that cannot be read.
+  // loader as after power-on. Throws std::runtime_error naming a file that cannot be read, and
+  // one with bytes that a programmer would refuse: the boot loader's outside the boot section,
+  // the firmware's in it, or either's past the end of the flash.
   explicit SimulatedBoard(const BoardFlash& flash);
   ~SimulatedBoard();
   SimulatedBoard(const SimulatedBoard&) = delete;
@@ -47,17 +74,24 @@ class SimulatedBoard {
   void clear_line();
   // Bytes that the host sends; they reach the UART one byte time apart.
   void send(const std::string& bytes);
+  // The host's speed from now on (0: one that no UART reads), which sets the byte time of what
+  // it sends and whether the UART reads it right.
+  void set_host_baud(std::uint32_t baud);
+  // The speed that the UART is set to now (by the boot loader or the firmware); 0 before it is.
+  std::uint32_t uart_baud() const;
   // How many bytes wait on the line.
   std::size_t queued() const { return line_.size(); }
-  // Runs one step of the simulation (an instruction, or a sleep until the next event).
+  // Runs one step of the simulation (an instruction, or a sleep until the next event). Throws
+  // CrashedCpu, saying where, once the CPU has crashed: no loop of steps can spin on it.
   void step();
   // Steps until `done` holds or `most_ns` of simulated time have gone by; true when it held.
+  // Throws CrashedCpu.
   bool run_until(const std::function<bool()>& done, std::int64_t most_ns);
   void run_for(std::int64_t ns) {
     run_until([] { return false; }, ns);
   }
 
-  // What the board has sent since the last call.
+  // What the board has sent since the last call, as the host reads it.
   std::string take_output();
   bool has_output() const { return !output_.empty(); }
   // The levels of the eight LED pins (D2 to D9) as a byte, LED 0 in bit 0; an input pin reads 0.
@@ -82,12 +116,17 @@ class SimulatedBoard {
     port_written_ = std::move(written);
   }
   bool crashed() const;
+  // Each time the CPU went from the boot section to the application section, since the board was
+  // made (none without a boot loader).
+  const std::vector<HandOver>& hand_overs() const { return hand_overs_; }
+  // The simulated times of the resets that the board made itself (its watchdog's).
+  const std::vector<std::int64_t>& own_resets_ns() const { return own_resets_ns_; }
 
   // The whole flash (32 KiB), as a programmer would read it back.
-  std::vector<std::uint8_t> flash() const;
+  Flash flash() const;
   // The EEPROM (1 KiB); it keeps its bytes across resets, as the real one does.
   std::vector<std::uint8_t> eeprom() const;
-  // Where each reset starts: the boot loader's first address, or 0 without one.
+  // Where each reset starts: the boot section's first address, or 0 without a boot loader.
   std::uint32_t reset_address() const;
   // The CPU's program counter, as a byte address.
   std::uint32_t pc() const;
@@ -114,6 +153,7 @@ class SimulatedBoard {
   avr_t* avr_ = nullptr;
   avr_irq_t* uart_input_ = nullptr;
   std::uint64_t byte_cycles_ = 0;
+  std::uint32_t host_baud_ = 0;
   std::uint64_t cycles_before_ = 0;       // cycles run before the simulator's count last restarted
   std::uint64_t last_cycle_ = 0;          // the simulator's count after the last step
   std::uint8_t watchdog_control_ = 0;     // WDTCSR after the last step
@@ -121,6 +161,9 @@ class SimulatedBoard {
   void (*core_reset_)(avr_t*) = nullptr;  // the simulator's own reset of the CPU's core
   bool reset_seen_ = false;               // a reset happened inside the last step
   std::uint64_t wake_cycles_ = 0;         // 0: sleeps are not bounded
+  std::uint32_t boot_start_ = 0;          // 0: no boot loader
+  std::vector<HandOver> hand_overs_;
+  std::vector<std::int64_t> own_resets_ns_;
   std::deque<std::uint8_t> line_;
   bool delivering_ = false;
   std::uint64_t next_start_ = 0;  // the cycle from which the line is free for the next byte

@@ -1,6 +1,7 @@
 // Sessions between the page and the terminal's program: a session recorded in the page replays
-// in the program with the same LED log, and one recorded in a terminal replays in the page. On
-// both builds, and in pelimora.html opened as a file.
+// in the program with the same LED bytes in its log, and one recorded in a terminal (in the tick
+// format of earlier versions) replays in the page with the same LED log. On both builds, and in
+// pelimora.html opened as a file.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,6 +13,9 @@ import {
 } from './harness.mjs';
 
 const binary = process.env.PELIMORA_BINARY || '';
+// The bytes of an LED log's lines, without their times.
+const logBytes = (log) => log.split('\n').filter(Boolean).map((line) => line.split(' ')[1]);
+
 const fixture = new URL('../platform/sessions/count-chaser-break', import.meta.url).pathname;
 
 // Each way to have the page: open() gives its address.
@@ -47,7 +51,7 @@ for (const { name, open } of pages) describe(`recorded sessions on the page ${na
     rmSync(folder, { recursive: true, force: true });
   });
 
-  test('a session recorded in the page replays in the program with the same LED log',
+  test('a session recorded in the page replays in the program with the same LED bytes',
        { skip: existsSync(binary) ? false : 'PELIMORA_BINARY names no native build' }, async () => {
     await toMenu(page, site.url);
     await typeLine(page, '3');
@@ -62,11 +66,11 @@ for (const { name, open } of pages) describe(`recorded sessions on the page ${na
     assert.match(download.suggestedFilename(), /^pelimora-\d{4}-\d\d-\d\d-\d{4}\.txt$/);
     const recording = join(folder, 'page.txt');
     writeFileSync(recording, readFileSync(await download.path()));
-    assert.match(readFileSync(recording).toString(), /^pelimora-record 1 .* front-end=page /);
+    assert.match(readFileSync(recording).toString(), /^pelimora-record 2 .* front-end=page /);
     const log = join(folder, 'replay.leds');
     execFileSync(binary, ['--leds', 'board', '--replay-speed', 'max', '--replay', recording,
                           '--led-log', log], { stdio: ['ignore', 'ignore', 'inherit'] });
-    assert.equal(readFileSync(log).toString(), pageLog);
+    assert.deepEqual(logBytes(readFileSync(log).toString()), logBytes(pageLog));
     assert.equal(pageLog.split('\n').length, 4, pageLog);
   });
 

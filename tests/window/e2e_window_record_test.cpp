@@ -1,6 +1,6 @@
 // Sessions across front ends: one recorded in the window replays in the terminal's program with
-// the same LED log, and one recorded in a terminal replays in the window, whose last screen stays
-// until a key.
+// the same LED bytes in its log, and one recorded in a terminal (in the tick format of earlier
+// versions) replays in the window with the same LED log, and its last screen stays until a key.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,19 @@ namespace {
 
 const std::string kTerminalSession =
     PELIMORA_SOURCE_DIR "/tests/platform/sessions/count-chaser-break";
+
+// The bytes of the log's lines, without their times.
+std::string log_bytes(const std::string& log) {
+  std::string bytes;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t space = log.find(' ', at);
+    const std::size_t end = log.find('\n', at);
+    if (space == std::string::npos || end == std::string::npos) break;
+    bytes += log.substr(space + 1, end - space);
+    at = end + 1;
+  }
+  return bytes;
+}
 
 bool log_ends_with(const std::string& path, const std::string& end) {
   return eventually([&] { return file_text(path).ends_with(end); });
@@ -36,6 +49,7 @@ TEST(WindowRecordReplay, AWindowSessionReplaysInTheTerminalProgramWithTheSameLed
     ASSERT_EQ(run.wait_exit(), 0);
   }
   const std::string text = file_text(recording);
+  EXPECT_TRUE(text.starts_with("pelimora-record 2 ")) << text;
   EXPECT_NE(text.find(" front-end=window "), std::string::npos) << text;
   EXPECT_NE(text.find(" down 0 0x002A 1 # Shift\n"), std::string::npos) << text;
 
@@ -45,7 +59,8 @@ TEST(WindowRecordReplay, AWindowSessionReplaysInTheTerminalProgramWithTheSameLed
                 shell_word(recording) + " --led-log " + shell_word(replay_log) +
                 " </dev/null >/dev/null 2>&1; echo $?");
   EXPECT_EQ(status, "0\n");
-  EXPECT_EQ(file_text(replay_log), file_text(log));
+  EXPECT_EQ(log_bytes(file_text(replay_log)), log_bytes(file_text(log)));
+  EXPECT_FALSE(log_bytes(file_text(log)).empty());
   for (const auto& path : {recording, log, replay_log}) std::remove(path.c_str());
 }
 

@@ -268,6 +268,10 @@ TEST(WindowEndToEnd, FullScreenAndBackGiveTheExactFormerSizeAndPosition) {
       return geometry_of(run).find("WIDTH=1920\nHEIGHT=1200") != std::string::npos;
     })) << "round "
         << round << ": " << geometry_of(run);
+    // The screen's size too gives the console a whole factor.
+    EXPECT_TRUE(run.wait_for([](const ReadScreen& s) {
+      return s.layout.scale == 2 && s.shows("pour IBM & Goupil") && s.inexact_cells().empty();
+    }));
     run.key("alt+Return");
     EXPECT_TRUE(eventually([&] { return geometry_of(run) == before; }))
         << "round " << round << ": " << geometry_of(run) << " instead of\n"

@@ -1,8 +1,11 @@
 #pragma once
-// Reads a screenshot of the window back into what it shows: the cells of the console (code page
-// 437 code, foreground and background colour), the cursor, the LEDs' glow and the panel's text.
-// Each cell is matched against the font's glyphs in the palette's colours, so a test states the
-// cells it expects and the check is what the font and palette make of them.
+// Reads a screenshot of the window back into what it shows in a view: the cells of the console
+// (code page 437 code, foreground and background colour; in the board view its one line), the
+// cursor, the LEDs' glow and the panel's text. The picture is laid out for the screenshot's size
+// as the window lays it out. Each cell is matched against the font's glyphs in the palette's
+// colours, so a test states the cells it expects and the check is what the font and palette
+// make of them; at a whole factor a cell is exact when every pixel of the font is a square of
+// that many pixels in the screenshot.
 
 #include <algorithm>
 #include <array>
@@ -15,10 +18,10 @@
 
 #include "console/cp437.hpp"
 #include "console/platform.hpp"
+#include "platform/front_end/utf8.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/picture.hpp"
 #include "platform/pixels/placement.hpp"
-#include "platform/shared/utf8.hpp"
 
 namespace pelimora::e2e {
 
@@ -61,6 +64,7 @@ struct ReadCell {
   int foreground = -1;  // palette index; -1 when not shown (a blank cell)
   int background = -1;
   bool known = false;
+  bool exact = false;  // each of its font's pixels a whole square of the shot's, at the factor
 };
 
 struct ReadScreen {
@@ -68,8 +72,9 @@ struct ReadScreen {
   CursorShape cursor = CursorShape::Hidden;  // as seen in this shot (it blinks)
   int cursor_row = 0, cursor_column = 0;
   std::array<pixels::Rgba, 8> leds{};   // LED 0 first
-  std::vector<std::string> panel_rows;  // UTF-8, trailing blanks cut
-  pixels::PixelRect placement;
+  std::vector<std::string> panel_rows;  // UTF-8, trailing blanks cut (console view)
+  pixels::OutputLayout layout;
+  int rows = kScreenRows;  // the console's rows shown: the board view shows one, as row 1
 
   const ReadCell& cell(int row, int column) const {
     return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
@@ -78,22 +83,35 @@ struct ReadScreen {
   std::string row_text(int row) const {
     std::string text;
     for (const ReadCell& c : cells[static_cast<std::size_t>(row - 1)]) {
-      shared::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
+      front_end::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
   std::string text() const {
     std::string all;
-    for (int row = 1; row <= kScreenRows; ++row) all += row_text(row) + "\n";
+    for (int row = 1; row <= rows; ++row) all += row_text(row) + "\n";
     return all;
   }
   bool shows(const std::string& utf8) const { return text().find(utf8) != std::string::npos; }
+  // The cells shown that are not the font's at a whole factor, as " row:column" each.
+  std::string inexact_cells() const {
+    std::string found;
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        if (!cell(row, column).known || !cell(row, column).exact) {
+          found += " " + std::to_string(row) + ":" + std::to_string(column);
+        }
+      }
+    }
+    return found;
+  }
 };
 
 class ScreenReader {
  public:
-  explicit ScreenReader(const pixels::ConsoleFont& font) : font_(font), picture_(font) {
+  explicit ScreenReader(const pixels::ConsoleFont& font, pixels::View view = pixels::View::Console)
+      : font_(font), view_(view) {
     // When glyphs look alike (blanks), the plainer code is the one read.
     std::vector<int> order;
     for (int code = 32; code < 127; ++code) order.push_back(code);
@@ -103,33 +121,52 @@ class ScreenReader {
     for (int code : order) glyphs_.try_emplace(bitmap_of(static_cast<std::uint8_t>(code)), code);
   }
 
+  void set_view(pixels::View view) { view_ = view; }
+
   ReadScreen read(const Shot& shot) const {
     ReadScreen screen;
-    screen.placement =
-        pixels::place_picture(picture_.width(), picture_.height(), shot.width, shot.height, 1.0f);
+    screen.layout = pixels::lay_out(view_, pixels::ConsoleAspect::SquarePixels,
+                                    pixels::cell_size_of(font_), {shot.width, shot.height});
+    const pixels::Picture picture(font_, view_, screen.layout.picture);
+    const pixels::PixelRect& p = screen.layout.placement;
     const auto sample = [&](int x, int y) {
-      const pixels::PixelRect& p = screen.placement;
-      return shot.at(p.x + (2 * x + 1) * p.width / (2 * picture_.width()),
-                     p.y + (2 * y + 1) * p.height / (2 * picture_.height()));
+      return shot.at(p.x + (2 * x + 1) * p.width / (2 * picture.width()),
+                     p.y + (2 * y + 1) * p.height / (2 * picture.height()));
     };
-    for (int row = 0; row < kScreenRows; ++row) {
+    // Whether the picture's pixel (x, y) is a square of one colour, scale pixels wide.
+    const int scale = screen.layout.scale;
+    const auto whole_square = [&](int x, int y) {
+      if (scale == 0) return false;
+      const pixels::Rgba colour = shot.at(p.x + x * scale, p.y + y * scale);
+      for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) {
+          if (shot.at(p.x + x * scale + dx, p.y + y * scale + dy) != colour) return false;
+        }
+      }
+      return true;
+    };
+    const pixels::PixelRect& console = picture.console_area();
+    screen.rows = console.height / font_.height();
+    for (int row = 0; row < screen.rows; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
-        read_cell(sample, column * picture_.cell_width(), row * font_.height(), row, column,
-                  screen);
+        read_cell(sample, whole_square, console.x + column * picture.cell_width(),
+                  console.y + row * font_.height(), row, column, screen);
       }
     }
     for (int led = 0; led < 8; ++led) {
-      const pixels::PixelPoint centre = pixels::led_centre(picture_, led);
+      const pixels::PixelPoint centre = pixels::led_centre(picture, led);
       screen.leds[static_cast<std::size_t>(led)] = sample(centre.x, centre.y);
     }
-    for (int row = pixels::kNoticeRow; row < kScreenRows; ++row) {
+    if (view_ != pixels::View::Console) return screen;
+    const pixels::PixelRect& panel = picture.board_area();
+    for (int row = pixels::kNoticeRow; row < panel.height / font_.height(); ++row) {
       std::string text;
-      for (int column = 0; column < pixels::kBoardColumns; ++column) {
+      for (int column = 0; column < panel.width / picture.cell_width(); ++column) {
         ReadScreen scratch;
-        read_cell(sample, picture_.board_x() + column * picture_.cell_width(), row * font_.height(),
-                  0, 0, scratch);
+        read_cell(sample, whole_square, panel.x + column * picture.cell_width(),
+                  panel.y + row * font_.height(), 0, 0, scratch);
         const ReadCell& c = scratch.cells[0][0];
-        shared::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
+        front_end::append_utf8(c.known ? kCp437Glyphs[c.code] : U'?', text);
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();
       screen.panel_rows.push_back(text);
@@ -157,14 +194,16 @@ class ScreenReader {
     return -1;
   }
 
-  template <class Sample>
-  void read_cell(const Sample& sample, int left, int top, int row, int column,
-                 ReadScreen& screen) const {
-    const int width = picture_.cell_width(), height = font_.height();
+  template <class Sample, class WholeSquare>
+  void read_cell(const Sample& sample, const WholeSquare& whole_square, int left, int top, int row,
+                 int column, ReadScreen& screen) const {
+    const int width = pixels::cell_size_of(font_).width, height = font_.height();
     std::vector<int> colours;
     std::vector<int> seen;
+    bool whole = true;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
+        whole = whole && whole_square(left + x, top + y);
         const int colour = palette_index(sample(left + x, top + y));
         colours.push_back(colour);
         if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
@@ -172,7 +211,7 @@ class ScreenReader {
     }
     ReadCell& cell = screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     if (seen.size() == 1 && seen[0] >= 0) {
-      cell = {' ', -1, seen[0], true};
+      cell = {' ', -1, seen[0], true, whole};
       return;
     }
     if (seen.size() != 2 || seen[0] < 0 || seen[1] < 0) return;
@@ -186,7 +225,7 @@ class ScreenReader {
       const int foreground = seen[static_cast<std::size_t>(pick)];
       if (const auto found = glyphs_.find(bitmap_with(foreground)); found != glyphs_.end()) {
         cell = {static_cast<std::uint8_t>(found->second), foreground,
-                seen[static_cast<std::size_t>(1 - pick)], true};
+                seen[static_cast<std::size_t>(1 - pick)], true, whole};
         return;
       }
     }
@@ -208,7 +247,7 @@ class ScreenReader {
         for (const auto& [glyph, code] : glyphs_) {
           if (outside(glyph) != outside(bitmap)) continue;
           cell = {static_cast<std::uint8_t>(code), foreground,
-                  seen[static_cast<std::size_t>(1 - pick)], true};
+                  seen[static_cast<std::size_t>(1 - pick)], true, whole};
           screen.cursor = shape;
           screen.cursor_row = row + 1;
           screen.cursor_column = column + 1;
@@ -219,7 +258,7 @@ class ScreenReader {
   }
 
   const pixels::ConsoleFont& font_;
-  pixels::Picture picture_;
+  pixels::View view_;
   std::map<Bitmap, int> glyphs_;
 };
 

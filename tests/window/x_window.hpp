@@ -1,5 +1,5 @@
 #pragma once
-// A run of the real binary in a window on the X display of the test (xvfb-run gives each test
+// A run of the real binary in a window on the X display of the test (under-xvfb gives each test
 // its own): keys sent as an X client sends them (xdotool, through the XTEST extension, to the
 // focused window), the window read back from screenshots (ImageMagick's import).
 
@@ -57,7 +57,8 @@ class WindowRun {
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_GT(pid_, 0) << "cannot start " << argv[0];
 
-    window_ = output_of("timeout 10 xdotool search --sync --name '^pelimora$' 2>/dev/null");
+    // Up to 30 s: a sanitized build on a loaded machine takes seconds to open its window.
+    window_ = output_of("timeout 30 xdotool search --sync --name '^pelimora$' 2>/dev/null");
     while (!window_.empty() && window_.back() == '\n') window_.pop_back();
     if (const std::size_t line = window_.find('\n'); line != std::string::npos) {
       window_.resize(line);
@@ -76,6 +77,8 @@ class WindowRun {
   WindowRun& operator=(const WindowRun&) = delete;
 
   const std::string& window() const { return window_; }
+  // Reads the window as showing a view (the console view unless told).
+  void read_as(pixels::View view) { reader_.set_view(view); }
   pid_t pid() const { return pid_; }
   std::string output() const { return file_text(output_); }
 
@@ -93,6 +96,7 @@ class WindowRun {
   std::optional<Shot> shot() const {
     return shot_of_ppm(output_of("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null"));
   }
+  const ScreenReader& reader() const { return reader_; }
   ReadScreen screen() const {
     const std::optional<Shot> taken = shot();
     return taken ? reader_.read(*taken) : ReadScreen{};

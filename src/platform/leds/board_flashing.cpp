@@ -13,20 +13,21 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/flash/stk500_flasher.hpp"
+#include "platform/boards/led_module_protocol.hpp"
+#include "platform/boards/stk500_flasher.hpp"
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/device_holders.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/raw_line.hpp"
-#include "platform/linux/link_runner.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/posix/link_runner.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
 
-namespace lp = linux_platform;
-using flash::FlashFailure;
-using flash::FlashStage;
+namespace lp = posix;
+using boards::FlashFailure;
+using boards::FlashStage;
 
 constexpr std::int64_t kMs = 1'000'000;
 // The firmware's own speed, for its hello.
@@ -48,10 +49,13 @@ std::string seconds(std::int64_t ns) {
 std::string busy_message(const std::string& path) {
   const std::vector<DeviceHolder> holders = device_holders(path);
   if (holders.empty()) {
-    return path + " is in use by another program (sudo fuser -v " + path +
-           " names it): close it, then flash again";
+    return translation::fill(
+        _("%1$s is in use by another program (sudo fuser -v %1$s names it): close it, then "
+          "flash again"),
+        {path});
   }
-  return path + " is in use by " + holders_text(holders) + ": close it, then flash again";
+  return translation::fill(_("%s is in use by %s: close it, then flash again"),
+                           {path, holders_text(holders)});
 }
 
 void pause_ms(int ms) {
@@ -69,16 +73,16 @@ class FlashLine {
     if (fd_ < 0) {
       const int error = errno;
       if (error == ENOENT) {
-        throw SetupError("no " + path +
-                         ": is the board plugged in? (ls /dev/ttyACM* /dev/ttyUSB*)");
+        throw SetupError(translation::fill(
+            _("no %s: is the board plugged in? (ls /dev/ttyACM* /dev/ttyUSB*)"), {path}));
       }
       if (error == EBUSY) throw SetupError(busy_message(path));
       throw SetupError(open_failure(path, error));
     }
     if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &found_modes_) != 0) {
       ::close(fd_);
-      throw SetupError(path +
-                       " is not a serial port: name the board's device, such as /dev/ttyACM0");
+      throw SetupError(translation::fill(
+          _("%s is not a serial port: name the board's device, such as /dev/ttyACM0"), {path}));
     }
     // Anyone else with the device open would take bytes meant for the flasher.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !device_holders(path).empty()) {
@@ -100,8 +104,8 @@ class FlashLine {
   void set_speed(int baud) {
     const termios modes = raw_line_modes(found_modes_, baud == 57600 ? B57600 : B115200);
     if (::tcsetattr(fd_, TCSANOW, &modes) != 0) {
-      throw SetupError(path_ + " cannot be set to " + std::to_string(baud) +
-                       " baud: " + std::strerror(errno));
+      throw SetupError(translation::fill(_("%s cannot be set to %s baud: %s"),
+                                         {path_, std::to_string(baud), std::strerror(errno)}));
     }
   }
 
@@ -131,12 +135,13 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  void show(const flash::FlashProgress& progress) {
+  void show(const boards::FlashProgress& progress) {
     if (progress.stage != stage_) {
       end();
       stage_ = progress.stage;
-      out_ << (stage_ == FlashStage::Writing ? "Writing " : "Verifying ") << progress.pages_total
-           << " pages:";
+      out_ << translation::fill(
+          stage_ == FlashStage::Writing ? _("Writing %s pages:") : _("Verifying %s pages:"),
+          {std::to_string(progress.pages_total)});
       open_ = true;
     }
     out_ << ' ' << progress.pages_done << std::flush;
@@ -162,13 +167,13 @@ class HelloListener : public LinkProtocol {
   void advance(std::int64_t) override {}
   std::optional<std::int64_t> next_deadline_ns() const override { return std::nullopt; }
 
-  std::optional<LedModuleHello> said;
+  std::optional<boards::LedModuleHello> said;
 
  private:
-  LedModuleReplyReader reader_;
+  boards::LedModuleReplyReader reader_;
 };
 
-std::string signature_text(const flash::Signature& signature) {
+std::string signature_text(const boards::Signature& signature) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
   return text;
@@ -177,9 +182,9 @@ std::string signature_text(const flash::Signature& signature) {
 std::string bauds_text(const std::vector<int>& bauds) {
   std::string text;
   for (std::size_t i = 0; i < bauds.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == bauds.size() ? " or " : ", ") + std::to_string(bauds[i]);
+    text += (i == 0 ? "" : i + 1 == bauds.size() ? _(" or ") : ", ") + std::to_string(bauds[i]);
   }
-  return text + " baud";
+  return translation::fill(_("%s baud"), {text});
 }
 
 // One reset into the boot loader and one run of the flasher at one speed.
@@ -187,22 +192,23 @@ enum class Attempt { Written, NoAnswer, LostSync };
 
 Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
                  const lp::MonotonicClock& clock, const std::string& gave_up, std::ostream& out) {
-  out << "Resetting the board on " << request.device << " into its boot loader at " << baud
-      << " baud" << std::endl;
+  out << translation::fill(_("Resetting the board on %s into its boot loader at %s baud"),
+                           {request.device, std::to_string(baud)})
+      << std::endl;
   line.set_speed(baud);
   line.reset_board();
   lp::FdByteSink sink(line.fd());
   ProgressLine progress(out);
-  flash::Stk500Flasher flasher(sink, request.image, clock.elapsed_ns(), {},
-                               [&](const flash::FlashProgress& p) { progress.show(p); });
+  boards::Stk500Flasher flasher(sink, request.image, clock.elapsed_ns(), {},
+                                [&](const boards::FlashProgress& p) { progress.show(p); });
   const lp::LinkEnd end = lp::run_link(
       line.fd(), sink, flasher, [&] { return flasher.finished(); }, clock, request.time_limit_ns);
   progress.end();
   if (end == lp::LinkEnd::DeadlinePassed) {
     if (flasher.stage() == FlashStage::Syncing) return Attempt::NoAnswer;
-    throw SetupError(gave_up +
-                     " while the boot loader was still writing: the board has part of "
-                     "the firmware; flash again");
+    throw SetupError(translation::fill(_("%s while the boot loader was still writing: the board "
+                                         "has part of the firmware; flash again"),
+                                       {gave_up}));
   }
   switch (flasher.failure()) {
     case FlashFailure::None:
@@ -212,20 +218,22 @@ Attempt flash_at(int baud, FlashLine& line, const FlashRequest& request,
     case FlashFailure::LostSync:
       return Attempt::LostSync;
     case FlashFailure::WrongBoard:
-      throw SetupError(request.device + " is a board whose chip has the signature " +
-                       signature_text(*flasher.signature()) + ", not an ATmega328P's (" +
-                       signature_text(flash::kAtmega328pSignature) +
-                       "): the firmware is for an Arduino Uno or Nano; nothing was written");
+      throw SetupError(translation::fill(
+          _("%s is a board whose chip has the signature %s, not an ATmega328P's (%s): the "
+            "firmware is for an Arduino Uno or Nano; nothing was written"),
+          {request.device, signature_text(*flasher.signature()),
+           signature_text(boards::kAtmega328pSignature)}));
     case FlashFailure::VerifyMismatch:
-      throw SetupError(request.device + ": the flash read back differs from the firmware at " +
-                       flash::hex_address(flasher.mismatch_address()) +
-                       ": flash again; if it fails at the same place, the board's flash is worn");
+      throw SetupError(translation::fill(
+          _("%s: the flash read back differs from the firmware at %s: flash again; if it fails "
+            "at the same place, the board's flash is worn"),
+          {request.device, boards::hex_address(flasher.mismatch_address())}));
   }
   return Attempt::NoAnswer;
 }
 
-LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
-                           const lp::MonotonicClock& clock) {
+boards::LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
+                                   const lp::MonotonicClock& clock) {
   line.set_speed(kFirmwareBaud);
   lp::FdByteSink sink(line.fd());
   HelloListener hello;
@@ -233,29 +241,32 @@ LedModuleHello await_hello(FlashLine& line, const FlashRequest& request,
       line.fd(), sink, hello, [&] { return hello.said.has_value(); }, clock,
       std::min(request.time_limit_ns, clock.elapsed_ns() + kHelloWaitNs));
   if (!hello.said) {
-    throw SetupError("the firmware was written and verified on " + request.device +
-                     ", but it did not say hello: press the board's reset button, then try "
-                     "pelimora --leds serial:" +
-                     request.device);
+    throw SetupError(translation::fill(
+        _("the firmware was written and verified on %1$s, but it did not say hello: press the "
+          "board's reset button, then try pelimora --leds serial:%1$s"),
+        {request.device}));
   }
-  if (hello.said->protocol != kLedModuleProtocol) {
-    throw SetupError("the firmware written on " + request.device + " speaks " +
-                     (hello.said->protocol < 0
-                          ? std::string("a protocol that this program cannot read")
-                          : "protocol " + std::to_string(hello.said->protocol)) +
-                     ", not pelimora's protocol " + std::to_string(kLedModuleProtocol) +
-                     ": flash the firmware that came with this program");
+  if (hello.said->protocol != boards::kLedModuleProtocol) {
+    const std::string spoken =
+        hello.said->protocol < 0
+            ? std::string(_("a protocol that this program cannot read"))
+            : translation::fill(_("protocol %s"), {std::to_string(hello.said->protocol)});
+    throw SetupError(translation::fill(
+        _("the firmware written on %s speaks %s, not pelimora's protocol %s: flash the firmware "
+          "that came with this program"),
+        {request.device, spoken, std::to_string(boards::kLedModuleProtocol)}));
   }
   return *hello.said;
 }
 
 }  // namespace
 
-LedModuleHello flash_board(const FlashRequest& request, std::ostream& out) {
+boards::LedModuleHello flash_board(const FlashRequest& request, std::ostream& out) {
   const lp::MonotonicClock clock;
   const std::string& path = request.device;
   FlashLine line(path);
-  const std::string gave_up = "gave up after " + seconds(request.time_limit_ns) + " on " + path;
+  const std::string gave_up =
+      translation::fill(_("gave up after %s on %s"), {seconds(request.time_limit_ns), path});
   // An attempt starts only while its reset fits in the time left.
   const auto out_of_time = [&] {
     return clock.elapsed_ns() + (kResetLowMs + kResetSettleMs) * kMs >= request.time_limit_ns;
@@ -275,15 +286,19 @@ LedModuleHello flash_board(const FlashRequest& request, std::ostream& out) {
     }
     const std::string limit = out_of_time() ? " (" + gave_up + ")" : "";
     if (lost) {
-      throw SetupError("the boot loader on " + path + " stopped answering while flashing" + limit +
-                       ": check the USB cable, then flash again");
+      throw SetupError(
+          translation::fill(_("the boot loader on %s stopped answering while flashing%s: check "
+                              "the USB cable, then flash again"),
+                            {path, limit}));
     }
-    throw SetupError("no boot loader answered on " + path + " at " + bauds_text(tried) + limit +
-                     ": is it an Arduino Uno or Nano (ATmega328P)? A board without auto-reset "
-                     "needs its reset button pressed just before flashing");
+    throw SetupError(translation::fill(
+        _("no boot loader answered on %s at %s%s: is it an Arduino Uno or Nano (ATmega328P)? A "
+          "board without auto-reset needs its reset button pressed just before flashing"),
+        {path, bauds_text(tried), limit}));
   } catch (const lp::LinkError& error) {
-    throw SetupError(path + ": " + error.what() +
-                     " (was the board unplugged?): plug it in again, then flash again");
+    throw SetupError(translation::fill(
+        _("%s: %s (was the board unplugged?): plug it in again, then flash again"),
+        {path, error.what()}));
   }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/flash/intel_hex.hpp"
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/intel_hex.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 
 namespace pelimora::leds {
 
@@ -21,12 +21,12 @@ struct FlashRequest {
   std::string device;
   std::vector<int> bauds = kBootLoaderBauds;
   std::int64_t time_limit_ns = 15'000'000'000;
-  flash::FlashImage image;
+  boards::FlashImage image;
 };
 
 // Writes and verifies the image, telling its progress on `out`, and returns the new firmware's
 // hello, which speaks this program's protocol. Throws SetupError with one line that says what
 // went wrong and what to do.
-LedModuleHello flash_board(const FlashRequest& request, std::ostream& out);
+boards::LedModuleHello flash_board(const FlashRequest& request, std::ostream& out);
 
 }  // namespace pelimora::leds

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::leds {
 namespace {
 
@@ -14,17 +16,17 @@ std::string group_advice(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0) return "";
   const group* owner = ::getgrgid(status.st_gid);
   if (owner == nullptr || status.st_gid == 0 || (status.st_mode & S_IRWXG) == 0) {
-    return "; run as root or give your user access to it";
+    return _("; run as root or give your user access to it");
   }
-  const std::string name = owner->gr_name;
-  return "; members of the group " + name + " may use it (sudo usermod -aG " + name +
-         " $USER, then log in again)";
+  return translation::fill(
+      _("; members of the group %1$s may use it (sudo usermod -aG %1$s $USER, then log in again)"),
+      {owner->gr_name});
 }
 
 }  // namespace
 
 std::string open_failure(const std::string& path, int error) {
-  std::string message = "cannot open " + path + ": " + std::strerror(error);
+  std::string message = translation::fill(_("cannot open %s: %s"), {path, std::strerror(error)});
   if (error == EACCES || error == EPERM) message += group_advice(path);
   return message;
 }

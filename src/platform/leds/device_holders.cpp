@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::leds {
 namespace {
 
@@ -15,7 +17,7 @@ std::string command_name(const std::filesystem::path& process) {
   std::ifstream comm(process / "comm");
   std::string name;
   std::getline(comm, name);
-  return name.empty() ? "a program" : name;
+  return name.empty() ? _("a program") : name;
 }
 
 bool holds(const std::filesystem::path& process, dev_t device) {

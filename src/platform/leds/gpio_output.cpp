@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/leds/device_access.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -24,8 +25,8 @@ ChipHandle open_chip(const std::string& name) {
     const std::string path = name.starts_with('/') ? name : "/dev/" + name;
     throw SetupError("GPIO: " + open_failure(path, error));
   }
-  throw SetupError("GPIO chip " + name + " not found (" + std::strerror(error) +
-                   "); gpiodetect lists the chips");
+  throw SetupError(translation::fill(_("GPIO chip %s not found (%s); gpiodetect lists the chips"),
+                                     {name, std::strerror(error)}));
 }
 
 std::string line_list(const GpioMode& mode) {
@@ -44,11 +45,12 @@ std::string line_list(const GpioMode& mode) {
     gpiod_line* line = ::gpiod_chip_get_line(chip, offset);
     if (line == nullptr || ::gpiod_line_update(line) != 0 || !::gpiod_line_is_used(line)) continue;
     const char* consumer = ::gpiod_line_consumer(line);
-    throw SetupError("GPIO line " + std::to_string(offset) + " of " + chip_name +
-                     " is busy, used by " + (consumer != nullptr ? consumer : "the kernel"));
+    throw SetupError(translation::fill(
+        _("GPIO line %s of %s is busy, used by %s"),
+        {std::to_string(offset), chip_name, consumer != nullptr ? consumer : _("the kernel")}));
   }
-  throw SetupError("cannot request GPIO lines " + line_list(mode) + " of " + chip_name + ": " +
-                   std::strerror(error));
+  throw SetupError(translation::fill(_("cannot request GPIO lines %s of %s: %s"),
+                                     {line_list(mode), chip_name, std::strerror(error)}));
 }
 
 }  // namespace
@@ -70,13 +72,15 @@ GpioOutput::GpioOutput(const GpioMode& mode) : request_(std::make_unique<Request
   const unsigned count = ::gpiod_chip_num_lines(chip);
   for (const unsigned offset : mode.lines) {
     if (offset >= count) {
-      throw SetupError("GPIO chip " + chip_name + " has lines 0 to " + std::to_string(count - 1) +
-                       ": there is no line " + std::to_string(offset));
+      throw SetupError(
+          translation::fill(_("GPIO chip %s has lines 0 to %s: there is no line %s"),
+                            {chip_name, std::to_string(count - 1), std::to_string(offset)}));
     }
   }
   std::array<unsigned, 8> offsets = mode.lines;
   if (::gpiod_chip_get_lines(chip, offsets.data(), offsets.size(), &request_->lines) != 0) {
-    throw SetupError("cannot get GPIO lines " + line_list(mode) + ": " + std::strerror(errno));
+    throw SetupError(translation::fill(_("cannot get GPIO lines %s: %s"),
+                                       {line_list(mode), std::strerror(errno)}));
   }
   const int flags = mode.active_low ? GPIOD_LINE_REQUEST_FLAG_ACTIVE_LOW : 0;
   const std::array<int, 8> all_off{};
@@ -86,7 +90,8 @@ GpioOutput::GpioOutput(const GpioMode& mode) : request_(std::make_unique<Request
   }
   request_->requested = true;
   description_ =
-      "gpio " + chip_name + " lines " + line_list(mode) + (mode.active_low ? " active-low" : "");
+      translation::fill(mode.active_low ? _("gpio %s lines %s active-low") : _("gpio %s lines %s"),
+                        {chip_name, line_list(mode)});
 }
 
 GpioOutput::~GpioOutput() = default;
@@ -95,9 +100,9 @@ void GpioOutput::write(std::uint16_t, std::uint8_t value) {
   std::array<int, 8> levels{};
   for (std::size_t k = 0; k < levels.size(); ++k) levels[k] = (value >> k) & 1;
   if (::gpiod_line_set_value_bulk(&request_->lines, levels.data()) != 0) {
-    throw DeviceError("setting GPIO lines of " +
-                      std::string(::gpiod_chip_name(request_->chip.get())) +
-                      " failed: " + std::strerror(errno));
+    throw DeviceError(
+        translation::fill(_("setting GPIO lines of %s failed: %s"),
+                          {::gpiod_chip_name(request_->chip.get()), std::strerror(errno)}));
   }
 }
 

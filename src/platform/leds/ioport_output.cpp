@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/leds/privileges.hpp"
+#include "platform/translation/translate.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -18,10 +19,11 @@ namespace {
 
 std::string advice(int error) {
   if (error == EPERM) {
-    return "; it needs root or CAP_SYS_RAWIO (run it with sudo), or use --leds ppdev as a member "
-           "of the group lp";
+    return _(
+        "; it needs root or CAP_SYS_RAWIO (run it with sudo), or use --leds ppdev as a "
+        "member of the group lp");
   }
-  if (error == ENOSYS) return "; this kernel was built without it: use --leds ppdev";
+  if (error == ENOSYS) return _("; this kernel was built without it: use --leds ppdev");
   return "";
 }
 
@@ -31,17 +33,20 @@ IoportOutput::IoportOutput() {
   for (const std::uint16_t port : {kFirstParallelPort, kSecondParallelPort}) {
     if (::ioperm(port, 1, 1) != 0) {
       const int error = errno;
-      throw SetupError("--leds ioport cannot take I/O port " + std::to_string(port) + ": " +
-                       std::strerror(error) + advice(error));
+      throw SetupError(
+          translation::fill(_("--leds ioport cannot take I/O port %s: %s%s"),
+                            {std::to_string(port), std::strerror(error), advice(error)}));
     }
   }
-  description_ = "ioport 888 and 956";
-  if (const std::string user = drop_root(); !user.empty()) description_ += ", running as " + user;
+  description_ = _("ioport 888 and 956");
+  if (const std::string user = drop_root(); !user.empty()) {
+    description_ = translation::fill(_("ioport 888 and 956, running as %s"), {user});
+  }
 }
 
 void IoportOutput::write(std::uint16_t port, std::uint8_t value) {
   if (port != kFirstParallelPort && port != kSecondParallelPort) {
-    throw DeviceError("no right to I/O port " + std::to_string(port));
+    throw DeviceError(translation::fill(_("no right to I/O port %s"), {std::to_string(port)}));
   }
   ::outb(value, port);
 }
@@ -49,7 +54,7 @@ void IoportOutput::write(std::uint16_t port, std::uint8_t value) {
 #else
 
 IoportOutput::IoportOutput() {
-  throw SetupError("--leds ioport works only on x86 PCs; use --leds ppdev or gpio:... here");
+  throw SetupError(_("--leds ioport works only on x86 PCs; use --leds ppdev or gpio:... here"));
 }
 
 void IoportOutput::write(std::uint16_t, std::uint8_t) {}

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/shared/led_module_protocol.hpp"
+#include "platform/boards/led_module_protocol.hpp"
 
 namespace pelimora::leds {
 
@@ -32,11 +32,24 @@ struct GpioMode {
 
 struct SerialMode {
   std::string device;
-  std::optional<LedWiring> wiring;  // none: the board's own
+  std::optional<boards::LedWiring> wiring;  // none: the board's own
   friend bool operator==(const SerialMode&, const SerialMode&) = default;
 };
 
-using LedMode = std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode>;
+// An Arduino with StandardFirmata.
+struct MicrobitMode {
+  std::string device;
+  bool pins = false;  // the edge pins light LEDs too
+  friend bool operator==(const MicrobitMode&, const MicrobitMode&) = default;
+};
+
+struct FirmataMode {
+  std::string device;
+  friend bool operator==(const FirmataMode&, const FirmataMode&) = default;
+};
+
+using LedMode = std::variant<AutoMode, BoardMode, PpdevMode, IoportMode, GpioMode, SerialMode,
+                             FirmataMode, MicrobitMode>;
 
 // Throws SetupError saying what a valid value looks like.
 LedMode parse_led_mode(const std::string& text);

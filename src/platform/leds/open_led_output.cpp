@@ -9,6 +9,7 @@
 #include "platform/leds/ppdev_output.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "platform/leds/serial_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -40,9 +41,10 @@ std::unique_ptr<LedOutput> open_ppdev(const PpdevMode& mode) {
   if (mode.device) return std::make_unique<PpdevOutput>(PpdevPort(*mode.device));
   PortsFound found = open_ports_by_address(true);
   if (found.usable.empty()) {
-    throw SetupError("no parallel port at 888 or 956 in " + std::string(kParportProcDir) +
-                     ": load the drivers (sudo modprobe parport_pc ppdev), or name the device with "
-                     "--leds ppdev:/dev/parportN");
+    throw SetupError(translation::fill(
+        _("no parallel port at 888 or 956 in %s: load the drivers (sudo modprobe "
+          "parport_pc ppdev), or name the device with --leds ppdev:/dev/parportN"),
+        {kParportProcDir}));
   }
   return std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), "ppdev");
 }
@@ -53,18 +55,27 @@ std::unique_ptr<LedOutput> open_auto() {
   PortsFound found = open_ports_by_address(false);
   for (const std::uint16_t address : {kFirstParallelPort, kSecondParallelPort}) {
     if (!found.usable.contains(address) && !found.unusable.contains(address)) {
-      found.unusable.emplace(address, "no parallel port at " + std::to_string(address));
+      found.unusable.emplace(
+          address, translation::fill(_("no parallel port at %s"), {std::to_string(address)}));
     }
   }
-  std::vector<std::string> serial_devices = devices_for_auto(!found.usable.empty(), "/");
+  std::vector<SerialCandidate> serial_devices = devices_for_auto(!found.usable.empty(), "/");
   auto parallel =
       std::make_unique<PpdevOutput>(std::move(found.usable), std::move(found.unusable), true);
   if (serial_devices.empty()) return parallel;
-  SerialReplug replug{.candidates = [] { return find_led_module_devices("/"); },
-                      .named_by_user = false,
-                      .wiring = std::nullopt};
+  SerialReplug replug{.candidates = [] { return devices_for_auto(false, "/"); }};
   return std::make_unique<SerialFallbackOutput>(std::move(parallel), std::move(serial_devices),
                                                 std::move(replug), SerialTimings{});
+}
+
+// A board on the device the user named, looked for there again once it is unplugged.
+std::unique_ptr<LedOutput> open_named_board(const std::string& device, const BoardChoice& board) {
+  SerialReplug replug{.candidates = [device, board] {
+    return std::vector<SerialCandidate>{{device, board}};
+  }};
+  return std::make_unique<SerialOutput>(
+      open_serial_board(device, SerialTimings{}, board.wiring, board.kind, board.microbit_pins),
+      std::move(replug), SerialTimings{});
 }
 
 }  // namespace
@@ -79,13 +90,20 @@ std::unique_ptr<LedOutput> open_led_output(const std::string& mode) {
         if constexpr (std::is_same_v<Mode, IoportMode>) return std::make_unique<IoportOutput>();
         if constexpr (std::is_same_v<Mode, GpioMode>) return std::make_unique<GpioOutput>(parsed);
         if constexpr (std::is_same_v<Mode, SerialMode>) {
-          SerialReplug replug{
-              .candidates = [device = parsed.device] { return std::vector<std::string>{device}; },
-              .named_by_user = true,
-              .wiring = parsed.wiring};
-          return std::make_unique<SerialOutput>(
-              open_serial_board(parsed.device, SerialTimings{}, parsed.wiring), std::move(replug),
-              SerialTimings{});
+          return open_named_board(
+              parsed.device,
+              {.kind = BoardKind::LedModule, .named_by_user = true, .wiring = parsed.wiring});
+        }
+        if constexpr (std::is_same_v<Mode, MicrobitMode>) {
+          return open_named_board(parsed.device, {.kind = BoardKind::Microbit,
+                                                  .named_by_user = true,
+                                                  .wiring = std::nullopt,
+                                                  .microbit_pins = parsed.pins});
+        }
+        if constexpr (std::is_same_v<Mode, FirmataMode>) {
+          return open_named_board(
+              parsed.device,
+              {.kind = BoardKind::Firmata, .named_by_user = true, .wiring = std::nullopt});
         }
       },
       parse_led_mode(mode));

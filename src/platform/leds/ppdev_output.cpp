@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::leds {
 
 PpdevOutput::PpdevOutput(PpdevPort device) : fixed_(std::move(device)) {
@@ -17,8 +19,9 @@ PpdevPort& PpdevOutput::device_for(std::uint16_t port) {
   const auto found = by_address_.find(port);
   if (found != by_address_.end()) return found->second;
   const auto unusable = unusable_.find(port);
-  std::string reason = unusable != unusable_.end() ? unusable->second
-                                                   : "no parallel port at " + std::to_string(port);
+  std::string reason = unusable != unusable_.end()
+                           ? unusable->second
+                           : translation::fill(_("no parallel port at %s"), {std::to_string(port)});
   if (automatic_) throw NoDeviceAtPort(std::move(reason));
   throw DeviceError(std::move(reason));
 }
@@ -34,10 +37,10 @@ void PpdevOutput::write(std::uint16_t port, std::uint8_t value) {
 std::string PpdevOutput::description() const {
   if (fixed_) return "ppdev " + fixed_->path();
   std::string text =
-      automatic_ ? (by_address_.empty() ? "auto: the board alone:" : "auto: ppdev") : "ppdev";
+      automatic_ ? (by_address_.empty() ? _("auto: the board alone:") : "auto: ppdev") : "ppdev";
   const char* separator = " ";
   for (const auto& [port, device] : by_address_) {
-    text += separator + device.path() + " at " + std::to_string(port);
+    text += separator + translation::fill(_("%s at %s"), {device.path(), std::to_string(port)});
     separator = ", ";
   }
   for (const auto& [port, reason] : unusable_) {

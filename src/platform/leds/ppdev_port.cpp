@@ -15,6 +15,7 @@
 #include "platform/leds/device_access.hpp"
 #include "platform/leds/led_output.hpp"
 #include "platform/leds/parport_discovery.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -38,7 +39,7 @@ PpdevPort::PpdevPort(std::string path)
   if (fd_ < 0) {
     const int error = errno;
     std::string message = open_failure(path_, error);
-    if (error == ENOENT) message += " (is the ppdev module loaded? sudo modprobe ppdev)";
+    if (error == ENOENT) message += _(" (is the ppdev module loaded? sudo modprobe ppdev)");
     throw SetupError(message);
   }
 }
@@ -57,12 +58,14 @@ PpdevPort::~PpdevPort() {
 std::string PpdevPort::claim() {
   // The claim would wait, with the program frozen, for whoever holds the port to let it go.
   if (auto holder = port_holder(path_); holder) {
-    return path_ + " is in use by " + *holder;
+    return translation::fill(_("%s is in use by %s"), {path_, *holder});
   }
   if (::ioctl(fd_, PPCLAIM) != 0) {
     const int error = errno;
-    if (error == ENOTTY || error == EINVAL) return path_ + " is not a parallel-port device";
-    return "cannot claim " + path_ + ": " + std::strerror(error);
+    if (error == ENOTTY || error == EINVAL) {
+      return translation::fill(_("%s is not a parallel-port device"), {path_});
+    }
+    return translation::fill(_("cannot claim %s: %s"), {path_, std::strerror(error)});
   }
   claimed_ = true;
   return "";

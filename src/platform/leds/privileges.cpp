@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -38,7 +39,7 @@ Identity target_identity() {
   }
   if (::getuid() != 0) return {::getuid(), ::getgid()};
   const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) throw SetupError("cannot give up root: there is no user nobody");
+  if (nobody == nullptr) throw SetupError(_("cannot give up root: there is no user nobody"));
   return {nobody->pw_uid, nobody->pw_gid};
 }
 
@@ -49,9 +50,9 @@ std::string drop_root() {
   const Identity target = target_identity();
   // Supplementary groups first: they are root's and setgroups needs root.
   if (::setgroups(1, &target.gid) != 0 || ::setgid(target.gid) != 0 || ::setuid(target.uid) != 0) {
-    throw SetupError(std::string("cannot give up root: ") + std::strerror(errno));
+    throw SetupError(translation::fill(_("cannot give up root: %s"), {std::strerror(errno)}));
   }
-  if (::setuid(0) == 0) throw SetupError("cannot give up root: root came back");
+  if (::setuid(0) == 0) throw SetupError(_("cannot give up root: root came back"));
   const passwd* user = ::getpwuid(target.uid);
   return user != nullptr ? std::string(user->pw_name) : "uid " + std::to_string(target.uid);
 }

@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/boards/any_board_link.hpp"
+#include "platform/boards/firmata_link.hpp"
+#include "platform/boards/led_module_link.hpp"
+#include "platform/boards/microbit_link.hpp"
 #include "platform/leds/led_output.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -41,19 +46,70 @@ std::int64_t steady_now_ns() {
       .count();
 }
 
-LedModuleLink::Options link_options(const SerialTimings& timings, bool named_by_user,
-                                    std::optional<LedWiring> wiring) {
-  return {.timings = {.ack_wait_ns = ns_of(timings.ack_wait),
-                      .probe_interval_ns = ns_of(timings.probe_interval)},
-          .probe_before_hello = named_by_user,
-          .wiring = wiring};
+std::chrono::milliseconds hello_wait(BoardKind kind, const SerialTimings& timings) {
+  return kind == BoardKind::LedModule ? timings.hello_wait : timings.firmata_report_wait;
 }
 
-SerialBoard::SerialBoard(SerialPort port, const LedModuleLink::Options& options)
-    : port_(std::move(port)), link_(unsent_, options, steady_now_ns()) {}
+namespace {
+
+boards::LedModuleLink::Options module_options(const BoardChoice& choice,
+                                              const SerialTimings& timings) {
+  return {.timings = {.ack_wait_ns = ns_of(timings.ack_wait),
+                      .probe_interval_ns = ns_of(timings.probe_interval)},
+          .probe_before_hello = choice.named_by_user,
+          .wiring = choice.wiring};
+}
+
+boards::FirmataTimings firmata_timings(const SerialTimings& timings) {
+  boards::FirmataTimings firmata;
+  firmata.probe_interval_ns = ns_of(timings.probe_interval);
+  return firmata;
+}
+
+std::unique_ptr<boards::LedBoardLink> make_link(ByteSink& sink, const BoardChoice& choice,
+                                                const SerialTimings& timings) {
+  const std::int64_t now = steady_now_ns();
+  switch (choice.kind) {
+    case BoardKind::Firmata:
+      return std::make_unique<boards::FirmataLink>(
+          sink,
+          boards::FirmataLink::Options{.timings = firmata_timings(timings),
+                                       .probe_before_hello = choice.named_by_user,
+                                       .baud = boards::kFirmataBaud},
+          now);
+    case BoardKind::Either:
+      return std::make_unique<boards::AnyBoardLink>(
+          sink,
+          boards::AnyBoardLink::Options{.module = module_options(choice, timings),
+                                        .firmata = firmata_timings(timings),
+                                        .module_wait_ns = ns_of(timings.hello_wait)},
+          now);
+    case BoardKind::Microbit: {
+      boards::MicrobitLink::Options options;
+      options.pins = choice.microbit_pins;
+      options.timings.retry_interval_ns = ns_of(timings.probe_interval);
+      // Given up on a little before the wait for its answer ends, so that the wait sees it.
+      options.timings.give_up_ns = ns_of(timings.hello_wait) * 4 / 5;
+      return std::make_unique<boards::MicrobitLink>(sink, options, now);
+    }
+    case BoardKind::LedModule:
+      break;
+  }
+  return std::make_unique<boards::LedModuleLink>(sink, module_options(choice, timings), now);
+}
+
+std::uint32_t first_baud(BoardKind kind) {
+  return kind == BoardKind::Firmata ? boards::kFirmataBaud : boards::kLedModuleBaud;
+}
+
+}  // namespace
+
+SerialBoard::SerialBoard(const std::string& path, const BoardChoice& choice,
+                         const SerialTimings& timings)
+    : port_(path, first_baud(choice.kind)), link_(make_link(unsent_, choice, timings)) {}
 
 bool SerialBoard::wait_and_serve(std::optional<std::int64_t> until_ns, int wake_fd) {
-  if (const auto deadline = link_.next_deadline_ns())
+  if (const auto deadline = link_->next_deadline_ns())
     until_ns = until_ns ? std::min(*until_ns, *deadline) : *deadline;
   std::array<pollfd, 2> fds{
       {{port_.fd(), static_cast<short>(POLLIN | (unsent_.bytes.empty() ? 0 : POLLOUT)), 0},
@@ -72,28 +128,29 @@ bool SerialBoard::wait_and_serve(std::optional<std::int64_t> until_ns, int wake_
   return woken;
 }
 
-LedModuleLink::State SerialBoard::await_hello(std::int64_t give_up_ns, int wake_fd,
-                                              const std::function<bool()>& stop) {
+boards::LedBoardLink::State SerialBoard::await_hello(std::int64_t give_up_ns, int wake_fd,
+                                                     const std::function<bool()>& stop) {
+  using State = boards::LedBoardLink::State;
   serve();
   for (;;) {
-    const auto state = link_.state();
-    if (state == LedModuleLink::State::Ready || state == LedModuleLink::State::Refused ||
-        steady_now_ns() >= give_up_ns) {
+    const State state = link_->state();
+    if (state == State::Ready || state == State::Refused || steady_now_ns() >= give_up_ns)
       return state;
-    }
-    if (wait_and_serve(give_up_ns, wake_fd) && stop()) return link_.state();
+    if (wait_and_serve(give_up_ns, wake_fd) && stop()) return link_->state();
   }
 }
 
 void SerialBoard::serve(short revents) {
   if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     const std::vector<std::uint8_t> came = port_.read_available();
-    if (!came.empty()) link_.received(came, steady_now_ns());
+    if (!came.empty()) link_->received(came, steady_now_ns());
     // A pty's hang-up reads as nothing at all, not as an end.
     if (came.empty() && (revents & (POLLHUP | POLLERR)) != 0)
       throw SetupError(device_failure(port_.path(), EIO));
   }
-  link_.advance(steady_now_ns());
+  link_->advance(steady_now_ns());
+  // Before what the link sent at its new speed goes out.
+  if (link_->baud() != port_.baud()) port_.set_baud(link_->baud());
   if (!unsent_.bytes.empty()) {
     const std::size_t taken = port_.write_some(unsent_.bytes);
     unsent_.bytes.erase(unsent_.bytes.begin(),
@@ -102,35 +159,39 @@ void SerialBoard::serve(short revents) {
 }
 
 std::string refusal_of(const SerialBoard& board) {
-  const auto& hello = board.link().hello();
-  if (board.link().state() == LedModuleLink::State::Refused && hello) {
-    return board.path() + " has LED firmware of another version (" +
-           (hello->protocol < 0 ? std::string("unknown")
-                                : "protocol " + std::to_string(hello->protocol)) +
-           ", this program speaks protocol " + std::to_string(kLedModuleProtocol) +
-           "): flash it again with pelimora-flash-leds " + board.path();
-  }
-  return board.path() + " is silent";
+  return board.link().refusal(board.path());
 }
 
 std::unique_ptr<SerialBoard> open_serial_board(const std::string& path,
                                                const SerialTimings& timings,
-                                               std::optional<LedWiring> wiring) {
-  auto board = std::make_unique<SerialBoard>(SerialPort(path), link_options(timings, true, wiring));
-  switch (
-      board->await_hello(steady_now_ns() + ns_of(timings.hello_wait), -1, [] { return false; })) {
-    case LedModuleLink::State::Ready:
+                                               std::optional<boards::LedWiring> wiring,
+                                               BoardKind kind, bool microbit_pins) {
+  const BoardChoice choice{
+      .kind = kind, .named_by_user = true, .wiring = wiring, .microbit_pins = microbit_pins};
+  auto board = std::make_unique<SerialBoard>(path, choice, timings);
+  const std::chrono::milliseconds wait = hello_wait(kind, timings);
+  const auto state = board->await_hello(steady_now_ns() + ns_of(wait), -1, [] { return false; });
+  if (kind == BoardKind::Microbit) return board;
+  switch (state) {
+    case boards::LedBoardLink::State::Ready:
       return board;
-    case LedModuleLink::State::Refused:
+    case boards::LedBoardLink::State::Refused:
       throw SetupError(refusal_of(*board));
     default:
       break;
   }
-  throw SetupError(
-      "no answer from LED firmware on " + path + " within " + seconds(timings.hello_wait) +
-      ": is it an Arduino Uno or Nano with pelimora's firmware (pelimora-flash-leds " + path +
-      ")? A board still starting, a wrong device and a board without the "
-      "firmware look the same");
+  if (kind == BoardKind::Firmata) {
+    throw SetupError(translation::fill(
+        _("no version report from Firmata on %s within %s: is it an Arduino Uno or Nano with "
+          "StandardFirmata? A board still starting, a wrong device and a board without Firmata "
+          "look the same"),
+        {path, seconds(wait)}));
+  }
+  throw SetupError(translation::fill(
+      _("no answer from LED firmware on %1$s within %2$s: is it an Arduino Uno or Nano with "
+        "pelimora's firmware (pelimora-flash-leds %1$s)? A board still starting, a wrong device "
+        "and a board without the firmware look the same"),
+      {path, seconds(wait)}));
 }
 
 }  // namespace pelimora::leds

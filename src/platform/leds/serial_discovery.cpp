@@ -13,7 +13,8 @@
 #include <system_error>
 
 #include "platform/leds/led_output.hpp"
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
@@ -30,22 +31,26 @@ std::optional<std::uint16_t> hex_file(const fs::path& path) {
   return value;
 }
 
-// Whether the tty's USB device (the first folder above its device with idVendor and idProduct,
-// inside sys) is an Uno.
-bool is_uno(const fs::path& sys, const std::string& tty) {
+// The USB vendor and product of the tty's USB device: the first folder above its device with
+// idVendor and idProduct, inside sys.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> usb_id(const fs::path& sys,
+                                                              const std::string& tty) {
   std::error_code error;
   fs::path device = fs::canonical(sys / "class/tty" / tty / "device", error);
-  if (error) return false;
+  if (error) return std::nullopt;
   const fs::path top = fs::canonical(sys, error);
-  if (error) return false;
+  if (error) return std::nullopt;
   for (; device != top && device.has_relative_path(); device = device.parent_path()) {
     const auto vendor = hex_file(device / "idVendor");
     const auto product = hex_file(device / "idProduct");
-    if (!vendor || !product) continue;
-    return std::find(kUnoUsbIds.begin(), kUnoUsbIds.end(), std::pair{*vendor, *product}) !=
-           kUnoUsbIds.end();
+    if (vendor && product) return std::pair{*vendor, *product};
   }
-  return false;
+  return std::nullopt;
+}
+
+bool is_uno(const fs::path& sys, const std::string& tty) {
+  const auto id = usb_id(sys, tty);
+  return id && std::find(kUnoUsbIds.begin(), kUnoUsbIds.end(), *id) != kUnoUsbIds.end();
 }
 
 std::vector<std::string> sorted_names(const fs::path& dir,
@@ -92,17 +97,34 @@ std::vector<std::string> find_led_module_devices(const std::string& root) {
   return found;
 }
 
-std::vector<std::string> devices_for_auto(bool parallel_port_answers, const std::string& root) {
-  if (parallel_port_answers) return {};
-  return find_led_module_devices(root);
+std::vector<std::string> find_microbit_devices(const std::string& root) {
+  std::vector<std::string> found;
+  for (const std::string& tty : sorted_names(fs::path(root) / "sys/class/tty", {"ttyACM"})) {
+    if (usb_id(fs::path(root) / "sys", tty) == kMicrobitUsbId)
+      found.push_back(fs::path(root) / "dev" / tty);
+  }
+  return found;
 }
 
-SerialDiscovery::SerialDiscovery(std::vector<std::string> devices, const SerialTimings& timings)
+std::vector<SerialCandidate> devices_for_auto(bool parallel_port_answers, const std::string& root) {
+  if (parallel_port_answers) return {};
+  std::vector<SerialCandidate> found;
+  for (std::string& path : find_led_module_devices(root))
+    found.push_back({std::move(path),
+                     {.kind = BoardKind::Either, .named_by_user = false, .wiring = std::nullopt}});
+  for (std::string& path : find_microbit_devices(root))
+    found.push_back(
+        {std::move(path),
+         {.kind = BoardKind::Microbit, .named_by_user = false, .wiring = std::nullopt}});
+  return found;
+}
+
+SerialDiscovery::SerialDiscovery(std::vector<SerialCandidate> devices, const SerialTimings& timings)
     : devices_(std::move(devices)), timings_(timings) {
   if (devices_.empty()) return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0)
-    throw linux_platform::resource_error("make the USB serial search's wake-up (eventfd)", errno);
+    throw posix::resource_error(_("cannot make the USB serial search's wake-up (eventfd)"), errno);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -123,39 +145,45 @@ SerialDiscovery::Found SerialDiscovery::take() {
 }
 
 void SerialDiscovery::run() {
+  using State = boards::LedBoardLink::State;
   const std::int64_t give_up =
       steady_now_ns() +
-      std::chrono::duration_cast<std::chrono::nanoseconds>(timings_.hello_wait).count();
+      std::chrono::duration_cast<std::chrono::nanoseconds>(hello_wait(BoardKind::Either, timings_))
+          .count();
   std::vector<std::unique_ptr<SerialBoard>> listened;
   std::vector<std::string> failures;
-  for (const std::string& path : devices_) {
+  for (const auto& [path, choice] : devices_) {
     try {
-      listened.push_back(
-          std::make_unique<SerialBoard>(SerialPort(path), link_options(timings_, false, {})));
+      listened.push_back(std::make_unique<SerialBoard>(path, choice, timings_));
     } catch (const SetupError& error) {
       failures.emplace_back(error.what());
     }
   }
   while (!listened.empty()) {
     std::vector<pollfd> fds{{stop_fd_, POLLIN, 0}};
-    for (const auto& board : listened) fds.push_back({board->fd(), POLLIN, 0});
-    const std::int64_t left = give_up - steady_now_ns();
-    if (left <= 0) break;
-    if (::poll(fds.data(), fds.size(), static_cast<int>((left + 999'999) / 1'000'000)) < 0 &&
-        errno != EINTR) {
-      break;
+    std::int64_t wake = give_up;
+    for (const auto& board : listened) {
+      fds.push_back({board->fd(), POLLIN, 0});
+      // The link's own times (Firmata listened to once our firmware's time is over).
+      if (const auto deadline = board->link().next_deadline_ns()) wake = std::min(wake, *deadline);
     }
+    const std::int64_t now = steady_now_ns();
+    if (now >= give_up) break;
+    const int timeout_ms =
+        static_cast<int>((std::max<std::int64_t>(wake - now, 0) + 999'999) / 1'000'000);
+    if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) return;
     for (std::size_t i = listened.size(); i-- > 0;) {
-      if (fds[i + 1].revents == 0) continue;
       SerialBoard& board = *listened[i];
       try {
         board.serve();
-        if (board.link().state() == LedModuleLink::State::Ready) {
+        if (board.link().state() == State::Ready) {
           found_.board = std::move(listened[i]);
           return;
         }
-        if (board.link().state() != LedModuleLink::State::Refused) continue;
+        // A micro:bit whose MicroPython did not answer is given up on as one refused.
+        if (board.link().state() != State::Refused && board.link().state() != State::Silent)
+          continue;
         failures.push_back(refusal_of(board));
       } catch (const SetupError& error) {
         failures.emplace_back(error.what());
@@ -163,8 +191,11 @@ void SerialDiscovery::run() {
       listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  for (const auto& board : listened) failures.push_back(board->path() + " is silent");
-  found_.why_none = "no LED firmware said hello (" + list_of(failures) + ")";
+  for (const auto& board : listened) {
+    failures.push_back(translation::fill(_("%s is silent"), {board->path()}));
+  }
+  found_.why_none =
+      translation::fill(_("no LED firmware or Firmata said hello (%s)"), {list_of(failures)});
 }
 
 }  // namespace pelimora::leds

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "platform/translation/translate.hpp"
+
 namespace pelimora::leds {
 
 SerialFallbackOutput::SerialFallbackOutput(std::unique_ptr<LedOutput> parallel,
-                                           std::vector<std::string> devices, SerialReplug replug,
-                                           const SerialTimings& timings)
+                                           std::vector<SerialCandidate> devices,
+                                           SerialReplug replug, const SerialTimings& timings)
     : parallel_(std::move(parallel)), replug_(std::move(replug)), timings_(timings) {
   discovery_.emplace(std::move(devices), timings_);
 }
@@ -39,12 +41,12 @@ std::string SerialFallbackOutput::description() const {
   const std::string parallel = parallel_->description();
   if (chosen_) return parallel;
   std::string devices;
-  for (const std::string& device : discovery_->devices()) {
-    devices += (devices.empty() ? "" : ", ") + device;
+  for (const SerialCandidate& device : discovery_->devices()) {
+    devices += (devices.empty() ? "" : ", ") + device.path;
   }
   // The parallel output's text starts with "auto: ".
-  return "auto: listening for LED firmware on " + devices + " (" +
-         parallel.substr(parallel.find(' ') + 1) + ")";
+  return translation::fill(_("auto: listening for LED firmware on %s (%s)"),
+                           {devices, parallel.substr(parallel.find(' ') + 1)});
 }
 
 void SerialFallbackOutput::on_description_changed(std::function<void()> changed) {

@@ -18,7 +18,7 @@ class SerialFallbackOutput final : public LedOutput {
  public:
   // `parallel` is auto's parallel-port output, which throws NoDeviceAtPort where it has no port.
   // `replug` says where to look for the board chosen once it is unplugged.
-  SerialFallbackOutput(std::unique_ptr<LedOutput> parallel, std::vector<std::string> devices,
+  SerialFallbackOutput(std::unique_ptr<LedOutput> parallel, std::vector<SerialCandidate> devices,
                        SerialReplug replug, const SerialTimings& timings);
 
   void write(std::uint16_t port, std::uint8_t value) override;

@@ -12,18 +12,16 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::leds {
 namespace {
 
-// How long closing waits for the last byte to be acknowledged.
-constexpr std::int64_t kCloseWaitNs = 250'000'000;
-
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0)
-    throw linux_platform::resource_error("make the USB LED module's wake-up (eventfd)", errno);
+    throw posix::resource_error(_("cannot make the USB LED module's wake-up (eventfd)"), errno);
   return fd;
 }
 
@@ -31,8 +29,22 @@ std::int64_t ns_of(std::chrono::milliseconds time) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
 }
 
-std::string in_use(const std::string& path) {
-  return "serial " + path;
+// What is in use: our module as "serial DEVICE", another firmware by its name.
+std::string in_use(const SerialBoard& board) {
+  const std::string firmware = board.link().firmware();
+  if (firmware.empty() || firmware.starts_with("pelimora")) return "serial " + board.path();
+  using translation::fill;
+  std::string text = fill(_("%s on %s"), {firmware, board.path()});
+  const int restarts = board.link().restarts();
+  if (restarts == 1) text += _(" (it restarted once)");
+  if (restarts > 1) text += fill(_(" (it restarted %s times)"), {std::to_string(restarts)});
+  return text;
+}
+
+std::string status_of(const SerialBoard& board) {
+  if (board.link().state() == boards::LedBoardLink::State::Ready) return in_use(board);
+  if (std::string why = board.link().silence(board.path()); !why.empty()) return why;
+  return translation::fill(_("%s does not answer; probing it once a second"), {in_use(board)});
 }
 
 }  // namespace
@@ -43,7 +55,7 @@ SerialOutput::SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug repl
       replug_(std::move(replug)),
       timings_(timings),
       wake_fd_(make_eventfd()),
-      status_(in_use(board_->path())) {
+      status_(status_of(*board_)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -115,28 +127,25 @@ void SerialOutput::run() {
 
 bool SerialOutput::serve(SerialBoard& board) {
   std::optional<std::int64_t> close_by;
-  bool was_silent = false;
+  bool leaving_sends = false;
   try {
     for (;;) {
       const int latest = latest_.load();
       const std::int64_t now = steady_now_ns();
       if (latest >= 0) board.link().show(static_cast<std::uint8_t>(latest), now);
+      if (stopping_.load() && !close_by) {
+        close_by = now + board.link().leave_wait_ns();
+        leaving_sends = board.link().leave(now);
+      }
       board.serve();
-      const auto state = board.link().state();
-      if (state == LedModuleLink::State::Refused) {
+      if (board.link().state() == boards::LedBoardLink::State::Refused) {
         refuse(board);
         return false;
       }
-      const bool silent = state != LedModuleLink::State::Ready;
-      if (silent != was_silent) {
-        set_status(silent ? in_use(board.path()) + " does not answer; probing it once a second"
-                          : in_use(board.path()));
-        was_silent = silent;
-      }
-      if (stopping_.load()) {
-        if (!close_by) close_by = now + kCloseWaitNs;
-        if ((board.link().settled() && !board.has_unsent()) || now >= *close_by || latest < 0)
-          return false;
+      set_status(status_of(board));
+      if (close_by) {
+        const bool sent = board.link().settled() && !board.has_unsent();
+        if (sent || now >= *close_by || (latest < 0 && !leaving_sends)) return false;
       }
       idle_.store(board.link().takes_a_frame());
       if (latest_.load() != latest) {
@@ -147,8 +156,8 @@ bool SerialOutput::serve(SerialBoard& board) {
       idle_.store(false);
     }
   } catch (const SetupError& gone) {
-    set_status(std::string(gone.what()) +
-               "; the LEDs are drawn on screen until the board is plugged back");
+    set_status(translation::fill(
+        _("%s; the LEDs are drawn on screen until the board is plugged back"), {gone.what()}));
     return !stopping_.load();
   }
 }
@@ -173,21 +182,22 @@ std::unique_ptr<SerialBoard> SerialOutput::replug() {
   std::set<std::string> silent;
   const auto stop = [this] { return stopping_.load(); };
   while (!stop()) {
-    const std::vector<std::string> candidates = replug_.candidates();
+    const std::vector<SerialCandidate> candidates = replug_.candidates();
     std::erase_if(silent, [&](const std::string& path) {
-      return std::find(candidates.begin(), candidates.end(), path) == candidates.end();
+      return std::none_of(candidates.begin(), candidates.end(),
+                          [&](const SerialCandidate& candidate) { return candidate.path == path; });
     });
-    for (const std::string& path : candidates) {
+    for (const auto& [path, choice] : candidates) {
       if (stop()) return nullptr;
       if (silent.contains(path)) continue;
       try {
-        auto board = std::make_unique<SerialBoard>(
-            SerialPort(path), link_options(timings_, replug_.named_by_user, replug_.wiring));
-        switch (board->await_hello(steady_now_ns() + ns_of(timings_.hello_wait), wake_fd_, stop)) {
-          case LedModuleLink::State::Ready:
-            set_status(in_use(board->path()));
+        auto board = std::make_unique<SerialBoard>(path, choice, timings_);
+        const auto wait = hello_wait(choice.kind, timings_);
+        switch (board->await_hello(steady_now_ns() + ns_of(wait), wake_fd_, stop)) {
+          case boards::LedBoardLink::State::Ready:
+            set_status(in_use(*board));
             return board;
-          case LedModuleLink::State::Refused:
+          case boards::LedBoardLink::State::Refused:
             refuse(*board);
             return nullptr;
           default:

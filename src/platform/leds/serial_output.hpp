@@ -1,7 +1,8 @@
 #pragma once
-// LED bytes to the USB LED module's firmware. The program's writes never wait for the line
-// (about 2900 frames a second at 115200 baud): a thread drives the board's link with the latest
-// byte written, so nothing queues up and the board always ends at the last byte written.
+// LED bytes to a board on a serial port (our LED module's firmware, or StandardFirmata). The
+// program's writes never wait for the line (about 2900 frames a second to our module at 115200
+// baud, 960 to Firmata at 57600): a thread drives the board's link with the latest byte written,
+// so nothing queues up and the board always ends at the last byte written.
 //
 // A board unplugged, or silent, is told in the description (the notice beside the board) while
 // the LEDs go on being drawn on screen; the board is looked for again a few times a second and,
@@ -23,20 +24,19 @@ namespace pelimora::leds {
 
 // Where to look for the board once it is unplugged.
 struct SerialReplug {
-  // The devices to try, in order: the one named, or those auto mode would pick.
-  std::function<std::vector<std::string>()> candidates;
-  // Whether the devices were named by the user (they may be probed before their hello).
-  bool named_by_user = false;
-  std::optional<LedWiring> wiring;
+  // The devices to try, in order, each with its board: the one named, or those auto mode would
+  // pick.
+  std::function<std::vector<SerialCandidate>()> candidates;
 };
 
 class SerialOutput final : public LedOutput {
  public:
-  // Takes a board whose firmware has said hello.
+  // Takes a board whose firmware has said hello, or a micro:bit whose MicroPython did not answer
+  // (which the description then tells).
   SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug replug,
                const SerialTimings& timings);
   // Sends the last byte written if it is not there yet (waiting a bounded time), then closes
-  // the port: the LEDs keep that byte.
+  // the port: our module's LEDs keep that byte; Firmata's go off, their pins back to inputs.
   ~SerialOutput() override;
   SerialOutput(const SerialOutput&) = delete;
   SerialOutput& operator=(const SerialOutput&) = delete;

@@ -1,7 +1,7 @@
 #pragma once
-// One USB serial device that may have the LED module's firmware behind it: opened raw at 115200
-// baud and locked against other programs. Opening sends nothing; what is sent, and when, is the
-// LED module link's (platform/shared/led_module_link.hpp).
+// One USB serial device that may have a board behind it (our LED module's firmware, or
+// StandardFirmata): opened raw and locked against other programs. Opening sends nothing; what is
+// sent, and when, is the board's link's (platform/boards/led_board_link.hpp).
 
 #include <termios.h>
 
@@ -16,6 +16,8 @@ struct SerialTimings {
   // Opening the port resets most boards: their boot loader runs for up to two seconds before
   // the firmware says hello (a probe, where one may be sent, cuts that short).
   std::chrono::milliseconds hello_wait{2500};
+  // StandardFirmata blinks its version for about two seconds more before its report.
+  std::chrono::milliseconds firmata_report_wait{5000};
   // An LED write not acknowledged in this time has the board probed.
   std::chrono::milliseconds ack_wait{100};
   // A silent board is probed this often.
@@ -26,9 +28,9 @@ struct SerialTimings {
 
 class SerialPort {
  public:
-  // Opens and locks the device, raw, 115200 baud 8N1, no flow control. Sends nothing. Throws
-  // SetupError naming the device (and the group that grants access to it).
-  explicit SerialPort(std::string path);
+  // Opens and locks the device, raw, 8N1 at `baud` (115200 or 57600), no flow control. Sends
+  // nothing. Throws SetupError naming the device (and the group that grants access to it).
+  SerialPort(std::string path, std::uint32_t baud);
   // Puts the line settings back as they were found, and closes the device.
   ~SerialPort();
   SerialPort(SerialPort&& other) noexcept;
@@ -38,6 +40,9 @@ class SerialPort {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  std::uint32_t baud() const { return baud_; }
+  // Another speed, at once; what was received is kept. Throws SetupError.
+  void set_baud(std::uint32_t baud);
 
   // Takes what the board has sent (nothing when it has sent nothing). Throws SetupError saying
   // that the device hung up (unplugged) or failed.
@@ -50,6 +55,7 @@ class SerialPort {
   std::string path_;
   int fd_;
   termios found_modes_{};
+  std::uint32_t baud_ = 0;
 };
 
 // What an error of the device says: a tty that has hung up answers EIO, a USB device that has

@@ -24,99 +24,112 @@
 #include "platform/leds/led_output.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/printer/printer.hpp"
-#include "platform/shared/live_session.hpp"
-#include "platform/shared/session_replay.hpp"
+#include "platform/sessions/live_session.hpp"
+#include "platform/sessions/session_replay.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: pelimora [OPTION]...\n"
-    "Teaching program for the PELIMORA module: eight LEDs on the PC's parallel "
-    "port.\n"
-    "\n"
-    "Options:\n"
-    "  --window          run in a window of its own rather than in the terminal, with\n"
-    "                    every key (Shift alone, Pause, Ctrl+Break, Ctrl+Print Screen);\n"
-    "                    Alt+Enter toggles full screen, F12 changes the view\n"
-    "  --view=VIEW       the window's view at start (F12 goes round them): console\n"
-    "                    (the console, the small LED board beside it), both (a large\n"
-    "                    LED board under the console) or board (the large board\n"
-    "                    alone, for a class, the console's current line above it);\n"
-    "                    default: both on a screen wider than 16:10 or taller than\n"
-    "                    4:3, else console\n"
-    "  --aspect=RATIO    the window's console in the console view: 1:1 (default)\n"
-    "                    square pixels, or 4:3 as the VGA showed it on a CRT\n"
-    "  --board-value     the window's large LED board shows the byte's decimal value\n"
-    "                    under the weights (in the board view; in both only where the\n"
-    "                    window's font leaves room); default: not shown\n"
-    "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
-    "                      auto (default)   the parallel port at the address "
-    "typed at start\n"
-    "                                       if it is usable, else an Arduino Uno\n"
-    "                                       with pelimora's firmware (only Unos'\n"
-    "                                       own USB IDs are opened), else the board\n"
-    "                      board            the on-screen board alone\n"
-    "                      ppdev[:DEVICE]   a parallel port through ppdev "
-    "(/dev/parport0)\n"
-    "                      ioport           the port address typed at start, "
-    "written directly\n"
-    "                      gpio:CHIP:L0,...,L7[:active-low]\n"
-    "                                       eight GPIO lines, LED 0 first\n"
-    "                      serial:DEVICE[,active-low|,active-high]\n"
-    "                                       a USB LED module with pelimora's firmware;\n"
-    "                                       a Nano or a copy (CH340, FTDI, CP210x) is\n"
-    "                                       named so: ls -l /dev/serial/by-id/ shows it;\n"
-    "                                       the wiring given is kept by the board\n"
-    "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
-    "                    \"<seconds since start, 6 decimals> <byte 0 to "
-    "255>\"\n"
-    "  --led-log-limit=SIZE  stop the LED log at SIZE bytes, a number with an optional\n"
-    "                    k, M or G (thousands, millions, billions); 0 for none; default 100M\n"
-    "  --printer=DEST    the printer of the printer echo (a CUPS destination "
-    "or an ipp:// URI);\n"
-    "                    default: the system's default printer\n"
-    "  --led-vcd=FILE    write the LED byte as a Value Change Dump for a logic analyser's\n"
-    "                    viewer (PulseView, GTKWave): signals LED0 to LED7 and the byte LEDS,\n"
-    "                    in microseconds of the program's clock (FILE is emptied at start)\n"
-    "  --record=FILE     record the session in FILE as it happens: the keys at the ticks\n"
-    "                    of the program's clock, and what the run started with\n"
-    "  --force           with --record, overwrite FILE if it exists (else it is refused)\n"
-    "  --replay=FILE     replay a recorded session exactly: screens, LEDs, LED log; no key\n"
-    "                    reaches the program (Space pauses and goes on, Right arrow goes to\n"
-    "                    the next recorded key, + and - change the speed, Escape ends)\n"
-    "  --replay-speed=X  the replay's pace: 0.25 to 64 times real time (default 1), or\n"
-    "                    max, as fast as the program goes\n"
-    "  -h, --help        show this help and exit\n"
-    "  -V, --version     show the version and exit\n"
-    "\n"
-    "Keys that terminals often cannot send (and desktops may keep for themselves):\n"
-    "  Alt+P   pause (Ctrl+Num Lock); the next ordinary key goes on\n"
-    "  Alt+E   printer echo on or off (Ctrl+Print Screen)\n"
-    "  Alt+B   break (Ctrl+Break); Ctrl+C also breaks an input line\n"
-    "\n"
-    "With standard input not a terminal, its characters are the keys (a line "
-    "feed is Enter);\n"
-    "with standard output not a terminal, the output is plain UTF-8 text.\n"
-    "\n"
-    "Terminal sizes: 80x25 shows the whole screen; at 80x24 row 25 (the Ctrl+T key legend)\n"
-    "goes into the terminal's title; the LED board needs 80x27 or 96 columns, 80x26 shows\n"
-    "the LEDs with their bit numbers in row 26, and with less the LEDs go into the title.\n"
-    "\n"
-    "Environment:\n"
-    "  TERM       the terminal's type; unset or \"dumb\", the screen cannot be drawn on the\n"
-    "             terminal (exit status 1)\n"
-    "  COLORTERM  \"truecolor\" or \"24bit\": the LEDs' light in RGB colours\n"
-    "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
-    "             sequence before it is the Escape key (0 to 10000; default 100)\n"
-    "  PELIMORA_FONT  the window's console font, a PSF font with a glyph for every code\n"
-    "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n";
+// --help, a message per part so that each is translated on its own.
+constexpr const char* kUsage[] = {
+    N_("Usage: pelimora [OPTION]...\n"
+       "Teaching program for the PELIMORA module: eight LEDs on the PC's parallel "
+       "port.\n"
+       "\n"),
+    N_("Options:\n"
+       "  --window          run in a window of its own rather than in the terminal, with\n"
+       "                    every key (Shift alone, Pause, Ctrl+Break, Ctrl+Print Screen);\n"
+       "                    Alt+Enter toggles full screen, F12 changes the view\n"
+       "  --view=VIEW       the window's view at start (F12 goes round them): console\n"
+       "                    (the console, the small LED board beside it), both (a large\n"
+       "                    LED board under the console) or board (the large board\n"
+       "                    alone, for a class, the console's current line above it);\n"
+       "                    default: both on a screen wider than 16:10 or taller than\n"
+       "                    4:3, else console\n"
+       "  --aspect=RATIO    the window's console in the console view: 1:1 (default)\n"
+       "                    square pixels, or 4:3 as the VGA showed it on a CRT\n"
+       "  --board-value     the window's large LED board shows the byte's decimal value\n"
+       "                    under the weights (in the board view; in both only where the\n"
+       "                    window's font leaves room); default: not shown\n"
+       "  --leds=MODE       where the LED bytes go besides the on-screen board:\n"
+       "                      auto (default)   the parallel port at the address "
+       "typed at start\n"
+       "                                       if it is usable, else an Arduino Uno\n"
+       "                                       with pelimora's firmware or with\n"
+       "                                       StandardFirmata, or a micro:bit with\n"
+       "                                       MicroPython (only their own USB IDs are\n"
+       "                                       opened), else the board\n"
+       "                      board            the on-screen board alone\n"
+       "                      ppdev[:DEVICE]   a parallel port through ppdev "
+       "(/dev/parport0)\n"
+       "                      ioport           the port address typed at start, "
+       "written directly\n"
+       "                      gpio:CHIP:L0,...,L7[:active-low]\n"
+       "                                       eight GPIO lines, LED 0 first\n"
+       "                      serial:DEVICE[,active-low|,active-high]\n"
+       "                                       a USB LED module with pelimora's firmware;\n"
+       "                                       a Nano or a copy (CH340, FTDI, CP210x) is\n"
+       "                                       named so: ls -l /dev/serial/by-id/ shows it;\n"
+       "                                       the wiring given is kept by the board\n"
+       "                      firmata:DEVICE   an Arduino Uno or Nano with StandardFirmata,\n"
+       "                                       LED k on pin D(2+k); nothing is flashed\n"
+       "                      microbit:DEVICE[,pins]\n"
+       "                                       a BBC micro:bit with MicroPython: the byte\n"
+       "                                       on its display, bits 7 to 4 on the second\n"
+       "                                       row, 3 to 0 on the fourth, bit 7 on the\n"
+       "                                       left; with pins, also on P0 P1 P2 P8 P12\n"
+       "                                       P13 P14 P16 (LED 0 to 7); nothing is\n"
+       "                                       written to its files\n"
+       "  --led-log=FILE    write every LED byte to FILE (emptied at start), one line each:\n"
+       "                    \"<seconds since start, 6 decimals> <byte 0 to "
+       "255>\"\n"
+       "  --led-log-limit=SIZE  stop the LED log at SIZE bytes, a number with an optional\n"
+       "                    k, M or G (thousands, millions, billions); 0 for none; default 100M\n"
+       "  --printer=DEST    the printer of the printer echo (a CUPS destination "
+       "or an ipp:// URI);\n"
+       "                    default: the system's default printer\n"
+       "  --led-vcd=FILE    write the LED byte as a Value Change Dump for a logic analyser's\n"
+       "                    viewer (PulseView, GTKWave): signals LED0 to LED7 and the byte LEDS,\n"
+       "                    in microseconds of the program's clock (FILE is emptied at start)\n"
+       "  --record=FILE     record the session in FILE as it happens: the keys at the ticks\n"
+       "                    of the program's clock, and what the run started with\n"
+       "  --force           with --record, overwrite FILE if it exists (else it is refused)\n"
+       "  --replay=FILE     replay a recorded session exactly: screens, LEDs, LED log; no key\n"
+       "                    reaches the program (Space pauses and goes on, Right arrow goes to\n"
+       "                    the next recorded key, + and - change the speed, Escape ends)\n"
+       "  --replay-speed=X  the replay's pace: 0.25 to 64 times real time (default 1), or\n"
+       "                    max, as fast as the program goes\n"
+       "  -h, --help        show this help and exit\n"
+       "  -V, --version     show the version and exit\n"
+       "\n"),
+    N_("Keys that terminals often cannot send (and desktops may keep for themselves):\n"
+       "  Alt+P   pause (Ctrl+Num Lock); the next ordinary key goes on\n"
+       "  Alt+E   printer echo on or off (Ctrl+Print Screen)\n"
+       "  Alt+B   break (Ctrl+Break); Ctrl+C also breaks an input line\n"
+       "\n"),
+    N_("With standard input not a terminal, its characters are the keys (a line "
+       "feed is Enter);\n"
+       "with standard output not a terminal, the output is plain UTF-8 text.\n"
+       "\n"),
+    N_("Terminal sizes: 80x25 shows the whole screen; at 80x24 row 25 (the Ctrl+T key legend)\n"
+       "goes into the terminal's title; the LED board needs 80x27 or 96 columns, 80x26 shows\n"
+       "the LEDs with their bit numbers in row 26, and with less the LEDs go into the title.\n"
+       "\n"),
+    N_("Environment:\n"
+       "  TERM       the terminal's type; unset or \"dumb\", the screen cannot be drawn on the\n"
+       "             terminal (exit status 1)\n"
+       "  COLORTERM  \"truecolor\" or \"24bit\": the LEDs' light in RGB colours\n"
+       "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
+       "             sequence before it is the Escape key (0 to 10000; default 100)\n"
+       "  PELIMORA_FONT  the window's console font, a PSF font with a glyph for every code\n"
+       "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n")};
 
 constexpr const char* kReplayEnd = "Fin de la séance enregistrée";
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "pelimora: %s\nTry 'pelimora --help' for more information.\n",
-               message.c_str());
+  std::fprintf(stderr, "pelimora: %s\n%s\n", message.c_str(),
+               _("Try 'pelimora --help' for more information."));
   return kUsageError;
 }
 
@@ -134,13 +147,15 @@ std::string long_option_fault(std::string_view word, const option* long_options)
     }
     if (known_name.starts_with(name)) matches.emplace_back(known->name);
   }
-  if (matches.empty()) return "unrecognized option: " + std::string(word);
-  if (matches.size() == 1 && has_value) return "option --" + matches[0] + " takes no argument";
-  std::string fault = "option --" + std::string(name) + " is ambiguous (";
-  for (const std::string& match : matches) {
-    fault += (&match == &matches.front() ? "--" : ", --") + match;
+  if (matches.empty()) return translation::fill(_("unrecognized option: %s"), {word});
+  if (matches.size() == 1 && has_value) {
+    return translation::fill(_("option --%s takes no argument"), {matches[0]});
   }
-  return fault + ")";
+  std::string candidates;
+  for (const std::string& match : matches) {
+    candidates += (&match == &matches.front() ? "--" : ", --") + match;
+  }
+  return translation::fill(_("option --%s is ambiguous (%s)"), {name, candidates});
 }
 
 // --replay-speed's value: a number of times real time within the range, or max.
@@ -148,8 +163,8 @@ std::optional<std::optional<double>> replay_speed(const char* text) {
   if (std::string_view(text) == "max") return std::optional<double>{};
   char* end = nullptr;
   const double speed = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(speed >= shared::kSlowestReplay) ||
-      !(speed <= shared::kFastestPacedReplay)) {
+  if (end == text || *end != '\0' || !(speed >= sessions::kSlowestReplay) ||
+      !(speed <= sessions::kFastestPacedReplay)) {
     return std::nullopt;
   }
   return std::optional<double>{speed};
@@ -157,9 +172,9 @@ std::optional<std::optional<double>> replay_speed(const char* text) {
 
 // The options that go only with another one.
 std::optional<std::string> option_conflict(const Options& options, bool speed_given) {
-  if (options.record && options.replay) return "--record and --replay cannot go together";
-  if (options.force && !options.record) return "--force goes with --record";
-  if (speed_given && !options.replay) return "--replay-speed goes with --replay";
+  if (options.record && options.replay) return _("--record and --replay cannot go together");
+  if (options.force && !options.record) return _("--force goes with --record");
+  if (speed_given && !options.replay) return _("--replay-speed goes with --replay");
   return std::nullopt;
 }
 
@@ -184,9 +199,9 @@ std::string read_recording_file(const std::string& path) {
   if (::fstat(fd, &status) != 0) {
     failure = std::strerror(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    failure = "not a regular file";
+    failure = _("not a regular file");
   } else if (status.st_size > kLargestRecording) {
-    failure = "too large for a recording (over 64 MiB)";
+    failure = _("too large for a recording (over 64 MiB)");
   } else {
     std::array<char, 65536> buffer{};
     for (;;) {
@@ -196,7 +211,7 @@ std::string read_recording_file(const std::string& path) {
       if (n <= 0) break;
       text.append(buffer.data(), static_cast<std::size_t>(n));
       if (text.size() > static_cast<std::size_t>(kLargestRecording)) {
-        failure = "too large for a recording (over 64 MiB)";
+        failure = _("too large for a recording (over 64 MiB)");
         break;
       }
     }
@@ -259,13 +274,15 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
     const int choice = getopt_long(argc, argv, ":hV", long_options, nullptr);
     switch (choice) {
       case -1:
-        if (optind < argc) return usage_error("unexpected argument: " + std::string(argv[optind]));
+        if (optind < argc) {
+          return usage_error(translation::fill(_("unexpected argument: %s"), {argv[optind]}));
+        }
         if (const auto conflict = option_conflict(options, speed_given)) {
           return usage_error(*conflict);
         }
         return std::nullopt;
       case kHelp:
-        std::fputs(kUsage, stdout);
+        for (const char* part : kUsage) std::fputs(_(part), stdout);
         return EXIT_SUCCESS;
       case kVersion:
         std::printf("pelimora %s\n", PELIMORA_VERSION);
@@ -290,10 +307,10 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         if (const auto limit = parse_led_log_limit(optarg)) {
           options.led_log_limit = *limit;
         } else {
-          return usage_error(
-              "option --led-log-limit needs a size such as 5000, 200k, 100M or 2G, "
-              "or 0 for none: not " +
-              std::string(optarg));
+          return usage_error(translation::fill(
+              _("option --led-log-limit needs a size such as 5000, 200k, 100M or 2G, "
+                "or 0 for none: not %s"),
+              {optarg}));
         }
         break;
       case kLedLog:
@@ -303,7 +320,7 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
         const auto known = std::find_if(std::begin(long_options), std::end(long_options),
                                         [&](const option& named) { return named.val == choice; });
         if (*optarg == '\0') {
-          return usage_error("option --" + std::string(known->name) + " needs a file name");
+          return usage_error(translation::fill(_("option --%s needs a file name"), {known->name}));
         }
         if (choice == kLedLog) options.led_log = optarg;
         if (choice == kLedVcd) options.led_vcd = optarg;
@@ -323,49 +340,51 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options) {
           speed_given = true;
           break;
         }
-        return usage_error("--replay-speed takes 0.25 to 64 or max, not \"" + std::string(optarg) +
-                           "\"");
+        return usage_error(
+            translation::fill(_("--replay-speed takes 0.25 to 64 or max, not \"%s\""), {optarg}));
       case kView:
         options.view = pixels::view_named(optarg);
         if (!options.view) {
-          return usage_error("invalid view '" + std::string(optarg) +
-                             "' for --view (console, both or board)");
+          return usage_error(translation::fill(
+              _("invalid view '%s' for --view (console, both or board)"), {optarg}));
         }
         break;
       case kAspect: {
         const auto aspect = pixels::console_aspect_named(optarg);
         if (!aspect) {
-          return usage_error("invalid ratio '" + std::string(optarg) +
-                             "' for --aspect (1:1 or 4:3)");
+          return usage_error(
+              translation::fill(_("invalid ratio '%s' for --aspect (1:1 or 4:3)"), {optarg}));
         }
         options.aspect = *aspect;
         break;
       }
       case ':':
-        return usage_error("option " + std::string(argv[optind - 1]) + " needs an argument");
+        return usage_error(translation::fill(_("option %s needs an argument"), {argv[optind - 1]}));
       default:
         // An unknown letter inside a group (-xV) leaves optind on that group's word, so the
         // letter itself is named; a long option's word is always behind optind, and its optopt
         // is 0 or the value of the option that was given an argument.
         if (optopt > kLastLongOption && optopt != kHelp && optopt != kVersion) {
-          return usage_error("unrecognized option: -" + std::string(1, static_cast<char>(optopt)));
+          const char letter[] = {'-', static_cast<char>(optopt), '\0'};
+          return usage_error(translation::fill(_("unrecognized option: %s"), {letter}));
         }
         return usage_error(long_option_fault(argv[optind - 1], long_options));
     }
   }
 }
 
-std::optional<int> read_replay(const Options& options, std::optional<shared::Recording>& replay) {
+std::optional<int> read_replay(const Options& options, std::optional<sessions::Recording>& replay) {
   if (!options.replay) return std::nullopt;
   const std::string& path = *options.replay;
   try {
-    replay = shared::parse_recording(read_recording_file(path));
-  } catch (const shared::RecordingFault& fault) {
+    replay = sessions::parse_recording(read_recording_file(path));
+  } catch (const sessions::RecordingFault& fault) {
     std::fprintf(stderr, "pelimora: %s:%zu: %s\n", path.c_str(), fault.line(), fault.what());
     return kUsageError;
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "pelimora: cannot read the recording %s: %s\n", path.c_str(),
-                 error.what());
+    std::fprintf(
+        stderr, "pelimora: %s\n",
+        translation::fill(_("cannot read the recording %s: %s"), {path, error.what()}).c_str());
     return kUsageError;
   }
   return std::nullopt;
@@ -383,12 +402,12 @@ HostSetup open_host_setup(const Options& options) {
         });
   }
   if (options.led_vcd) {
-    setup.led_vcd = std::make_unique<OutputFile>("the LED trace", *options.led_vcd,
+    setup.led_vcd = std::make_unique<OutputFile>(_("the LED trace"), *options.led_vcd,
                                                  OutputFile::Existing::Emptied);
   }
   if (options.record) {
     setup.recording = std::make_unique<OutputFile>(
-        "the recording", *options.record,
+        _("the recording"), *options.record,
         options.force ? OutputFile::Existing::Emptied : OutputFile::Existing::Refused);
   }
   setup.printer = printer::open_printer(options.printer);
@@ -396,14 +415,13 @@ HostSetup open_host_setup(const Options& options) {
 }
 
 RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEndInfo& front_end,
-                      std::optional<shared::Recording> replay) {
+                      std::optional<sessions::Recording> replay) {
   // The signal that ended the run, or 0.
   const auto run_on = [&](Platform& session) {
-    platform.time_logs_by(&session);
     int signal_number = 0;
     try {
       run_program(session);
-    } catch (const shared::ReplayFinished&) {
+    } catch (const sessions::ReplayFinished&) {
       // The viewer's Escape, or the recording's end.
     } catch (const TerminationRequested& request) {
       signal_number = request.signal_number;
@@ -414,8 +432,9 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
   };
   RunEnd end;
   if (replay) {
-    shared::SessionReplay session(platform, std::move(*replay), options.replay_speed);
-    end.terminated_by = run_on(session);
+    const auto session = sessions::make_replay(platform, std::move(*replay), options.replay_speed);
+    platform.time_logs_by(session.get());
+    end.terminated_by = run_on(*session);
     end.replayed = true;
     if (end.terminated_by == 0 && !front_end.leaves_last_screen) {
       try {
@@ -425,12 +444,13 @@ RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEn
       }
     }
   } else {
-    shared::LiveSession session(platform, [&](const std::string& line) { platform.record(line); });
+    sessions::LiveSession session(platform,
+                                  [&](const std::string& line) { platform.record(line); });
     session.record_header(
         {PELIMORA_VERSION, local_date(), front_end.name, front_end.size, options.leds, {}});
     end.terminated_by = run_on(session);
-    session.record_end(end.terminated_by != 0 ? shared::SessionEnd::Stopped
-                                              : shared::SessionEnd::Program);
+    session.record_end(end.terminated_by != 0 ? sessions::SessionEnd::Stopped
+                                              : sessions::SessionEnd::Program);
   }
   if (end.terminated_by == 0) end.output_error = platform.finish_output();
   // A termination signal while the last print jobs go out ends the process by it as well.
@@ -448,9 +468,11 @@ int exit_status_of(const RunEnd& end) {
     std::_Exit(128 + end.terminated_by);
   }
   if (end.output_error != 0) {
-    std::fprintf(stderr,
-                 "pelimora: cannot write the standard output: %s; what it holds is cut short\n",
-                 std::strerror(end.output_error));
+    std::fprintf(stderr, "pelimora: %s\n",
+                 translation::fill(_("cannot write the standard output: %s; what it holds is cut "
+                                     "short"),
+                                   {std::strerror(end.output_error)})
+                     .c_str());
     return kSetupError;
   }
   return EXIT_SUCCESS;

@@ -9,7 +9,7 @@
 
 #include "platform/linux/linux_host.hpp"
 #include "platform/pixels/view.hpp"
-#include "platform/shared/session_record.hpp"
+#include "platform/sessions/session_record.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -51,7 +51,7 @@ std::optional<int> start_command_line(int argc, char** argv, Options& options);
 
 // Reads the recording that --replay names, before anything is shown; reports what is wrong with
 // it and returns the exit status when it cannot be replayed.
-std::optional<int> read_replay(const Options& options, std::optional<shared::Recording>& replay);
+std::optional<int> read_replay(const Options& options, std::optional<sessions::Recording>& replay);
 
 // Opens the LED log and trace, the recording, the LED outputs and the printer as the options
 // ask; throws on failure.
@@ -66,7 +66,7 @@ struct RunEnd {
 // Runs the program to its end on the platform's virtual clock, live (recorded with --record) or
 // on the recording to replay, and closes the platform.
 RunEnd run_to_the_end(LinuxHost& platform, const Options& options, const FrontEndInfo& front_end,
-                      std::optional<shared::Recording> replay);
+                      std::optional<sessions::Recording> replay);
 
 // The way out once the platform is given back: tells a replay's end on standard output, then ends
 // the process as the signal that ended the run would have, or reports an output that failed (status

@@ -13,21 +13,21 @@
 #include <vector>
 
 #include "console/platform.hpp"
-#include "platform/linux/clock.hpp"
+#include "platform/front_end/light_meter.hpp"
 #include "platform/linux/signals.hpp"
-#include "platform/shared/light_meter.hpp"
+#include "platform/posix/clock.hpp"
 
 namespace pelimora::linux_platform {
 
 // What the host lends its front end for the whole run (it outlives the front end).
 struct HostServices {
-  const MonotonicClock& clock;
+  const posix::MonotonicClock& clock;
   // wait() also wakes when signals.wake_fd() becomes readable, and then calls drain_wake_fd().
   // A terminal front end also sets the emergency restore and the last screen here.
   SignalHandling& signals;
   // The LEDs' light, fed by the host with every byte written. The front end calls take() once per
   // frame it draws, and draws one frame more while settled() is false.
-  shared::LightMeter& led_light;
+  front_end::LightMeter& led_light;
   // The notices to show with the board (LED output in use, device failed, printer), oldest first.
   const std::vector<std::string>& notices;
 };

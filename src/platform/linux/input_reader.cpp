@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <system_error>
 
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
 
 int make_eventfd() {
   const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) throw resource_error("make the keyboard reader's wake-up (eventfd)", errno);
+  if (fd < 0)
+    throw posix::resource_error(_("cannot make the keyboard reader's wake-up (eventfd)"), errno);
   return fd;
 }
 

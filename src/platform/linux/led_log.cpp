@@ -8,7 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/shared/led_log_line.hpp"
+#include "platform/sessions/led_log_line.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora {
 namespace {
@@ -17,18 +18,20 @@ namespace {
 constexpr std::size_t kPendingLimit = 64 * 1024;
 
 std::string size_text(std::uint64_t bytes) {
-  if (bytes % 1'000'000'000 == 0) return std::to_string(bytes / 1'000'000'000) + " GB";
-  if (bytes % 1'000'000 == 0) return std::to_string(bytes / 1'000'000) + " MB";
-  if (bytes % 1'000 == 0) return std::to_string(bytes / 1'000) + " kB";
-  return std::to_string(bytes) + " bytes";
+  using translation::fill;
+  if (bytes % 1'000'000'000 == 0) return fill(_("%s GB"), {std::to_string(bytes / 1'000'000'000)});
+  if (bytes % 1'000'000 == 0) return fill(_("%s MB"), {std::to_string(bytes / 1'000'000)});
+  if (bytes % 1'000 == 0) return fill(_("%s kB"), {std::to_string(bytes / 1'000)});
+  return fill(_("%s bytes"), {std::to_string(bytes)});
 }
 
-[[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
+// failure: the translated "cannot ... the LED log %s".
+[[noreturn]] void fail(const std::string& path, const char* failure, int error) {
   std::string advice;
-  if (error == EACCES || error == EPERM) advice = "; choose a file that you may write";
-  if (error == ENOENT) advice = "; its folder must exist";
-  if (error == EISDIR) advice = "; name a file in it";
-  throw std::runtime_error("cannot " + what + " the LED log " + path + ": " + std::strerror(error) +
+  if (error == EACCES || error == EPERM) advice = _("; choose a file that you may write");
+  if (error == ENOENT) advice = _("; its folder must exist");
+  if (error == EISDIR) advice = _("; name a file in it");
+  throw std::runtime_error(translation::fill(failure, {path}) + ": " + std::strerror(error) +
                            advice);
 }
 
@@ -42,16 +45,17 @@ int open_for_writing(const std::string& path, bool& created,
     created = fd >= 0;
   }
   if (fd < 0 && errno == ENXIO) {
-    waiting("waiting for a reader on " + path + " (the LED log is a FIFO; Ctrl+C gives up)");
+    waiting(translation::fill(
+        _("waiting for a reader on %s (the LED log is a FIFO; Ctrl+C gives up)"), {path}));
     fd = ::open(path.c_str(), kFlags);
   }
-  if (fd < 0) fail(path, "open", errno);
+  if (fd < 0) fail(path, _("cannot open the LED log %s"), errno);
   // Writes wait for a slow reader as before: nothing is lost.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
     ::close(fd);
-    fail(path, "set up", error);
+    fail(path, _("cannot set up the LED log %s"), error);
   }
   return fd;
 }
@@ -74,7 +78,7 @@ LedLog::~LedLog() {
 void LedLog::start() {
   struct stat status {};
   if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    if (::ftruncate(fd_, 0) != 0) fail(path_, "empty", errno);
+    if (::ftruncate(fd_, 0) != 0) fail(path_, _("cannot empty the LED log %s"), errno);
   }
   started_ = true;
 }
@@ -87,8 +91,9 @@ std::optional<std::string> LedLog::append(std::int64_t elapsed_ns, std::uint8_t 
     pending_ += "# the LED log stops here: it reached its limit of " + size_text(limit_) +
                 " (--led-log-limit)\n";
     if (std::optional<std::string> failure = flush()) return failure;
-    return stop("it reached its limit of " + size_text(limit_) +
-                " and stops (--led-log-limit=SIZE, 0 for none)");
+    return stop(translation::fill(
+        _("it reached its limit of %s and stops (--led-log-limit=SIZE, 0 for none)"),
+        {size_text(limit_)}));
   }
   pending_.append(line);
   if (pending_.size() >= kPendingLimit) return flush();
@@ -102,9 +107,11 @@ std::optional<std::string> LedLog::flush() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       pending_.clear();
-      if (n < 0 && errno == EPIPE) return stop("its reader has gone (" + path_ + ")");
-      return stop((n < 0 ? std::string(std::strerror(errno)) : "nothing written") + " (" + path_ +
-                  ")");
+      if (n < 0 && errno == EPIPE) {
+        return stop(translation::fill(_("its reader has gone (%s)"), {path_}));
+      }
+      return stop(translation::fill("%s (%s)",
+                                    {n < 0 ? std::strerror(errno) : _("nothing written"), path_}));
     }
     done += static_cast<std::size_t>(n);
   }

@@ -6,13 +6,16 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/linux/fd_io.hpp"
-#include "platform/shared/session_clock.hpp"
+#include "platform/posix/fd_io.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
 
-constexpr std::string_view kLedNoticeStart = "LED output: ";
+// What the LED output's notice starts with, which tells it from the others.
+constexpr const char* kLedNoticeStart = N_("LED output: ");
+// The LED trace counts microseconds.
+constexpr std::int64_t kNsPerMicrosecond = 1000;
 
 }  // namespace
 
@@ -34,10 +37,10 @@ LinuxHost::LinuxHost(HostSetup setup, const FrontEndFactory& make_front_end)
   if (led_log_) led_log_->start();
   // Shown with the first frame. Without a board nobody asked: it is not written out.
   if (front_end_->has_board()) {
-    notices_.push_back(std::string(kLedNoticeStart) +
-                       (leds_ ? leds_->description() : "the on-screen board"));
+    notices_.push_back(std::string(_(kLedNoticeStart)) +
+                       (leds_ ? leds_->description() : _("the on-screen board")));
   }
-  trace_leds(shared::VcdTrace::header(PELIMORA_VERSION));
+  trace_leds(sessions::VcdTrace::header(PELIMORA_VERSION));
 }
 
 LinuxHost::~LinuxHost() {
@@ -53,7 +56,8 @@ int LinuxHost::close() {
   // The screen is given back: standard error is where a last failure can still be read.
   if (led_log_) {
     if (const auto failure = led_log_->flush()) {
-      write_all(STDERR_FILENO, "pelimora: LED log: " + *failure + "\n");
+      posix::write_all(STDERR_FILENO,
+                       "pelimora: " + translation::fill(_("LED log: %s"), {*failure}) + "\n");
     }
   }
   return signals_.termination_signal();
@@ -69,21 +73,28 @@ void LinuxHost::finish_printing() {
   while (printer_->unfinished() > 0 && signals_.termination_signal() == 0 &&
          clock_.elapsed_ns() < deadline) {
     if (!told) {
-      write_all(STDERR_FILENO, "pelimora: sending the printer echo to " + printer_->description() +
-                                   " (at most " +
-                                   std::to_string(printer::kJobTimeLimit.count() / 1000) +
-                                   " s; Ctrl+C gives up)\n");
+      posix::write_all(
+          STDERR_FILENO,
+          "pelimora: " +
+              translation::fill(_("sending the printer echo to %s (at most %s s; Ctrl+C gives up)"),
+                                {printer_->description(),
+                                 std::to_string(printer::kJobTimeLimit.count() / 1000)}) +
+              "\n");
       told = true;
     }
     block_until(host, -1, deadline);
   }
   for (const std::string& failure : printer_->take_failures()) {
-    write_all(STDERR_FILENO, "pelimora: printer echo: " + failure + "\n");
+    posix::write_all(STDERR_FILENO,
+                     "pelimora: " + translation::fill(_("printer echo: %s"), {failure}) + "\n");
   }
   if (const std::size_t left = printer_->unfinished(); left > 0) {
-    write_all(STDERR_FILENO, "pelimora: printer echo: " + std::to_string(left) +
-                                 " job(s) not printed: " + printer_->description() +
-                                 " did not take them in time\n");
+    posix::write_all(STDERR_FILENO,
+                     "pelimora: " +
+                         translation::fill(
+                             _("printer echo: %s job(s) not printed: %s did not take them in time"),
+                             {std::to_string(left), printer_->description()}) +
+                         "\n");
   }
   printer_.reset();
 }
@@ -91,7 +102,9 @@ void LinuxHost::finish_printing() {
 void LinuxHost::flush_led_log_when_due() {
   if (!led_log_flush_at_ || clock_.elapsed_ns() < *led_log_flush_at_) return;
   led_log_flush_at_.reset();
-  if (const auto failure = led_log_->flush()) add_notice("LED log: " + *failure);
+  if (const auto failure = led_log_->flush()) {
+    add_notice(translation::fill(_("LED log: %s"), {*failure}));
+  }
 }
 
 void LinuxHost::serve() {
@@ -157,28 +170,29 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
   serve();
   const std::int64_t now = clock_.elapsed_ns();
   light_meter_.record(now, value);
-  const std::int64_t program_now = program_time_ns();
+  const std::int64_t log_now = log_time_ns();
   if (led_log_) {
-    if (const auto failure = led_log_->append(program_now, value)) {
-      add_notice("LED log: " + *failure);
+    if (const auto failure = led_log_->append(log_now, value)) {
+      add_notice(translation::fill(_("LED log: %s"), {*failure}));
     }
-    // Written within the interval of the host's own clock, whatever clock the lines show.
+    // Written within the interval of the host's own clock, whatever clock a replay's lines show.
     if (led_log_->has_pending() && !led_log_flush_at_) {
       led_log_flush_at_ = now + LedLog::kFlushIntervalNs;
     }
     flush_led_log_when_due();
   }
-  if (led_vcd_) trace_leds(vcd_trace_.change(program_now / shared::kNsPerTick, value));
+  if (led_vcd_) trace_leds(vcd_trace_.change(log_now / kNsPerMicrosecond, value));
   if (leds_) {
     try {
       leds_->write(port, value);
       take_led_output_change();
     } catch (const leds::NoDeviceAtPort& why) {
       leds_.reset();
-      set_led_notice(std::string("the on-screen board (auto: ") + why.what() + ")");
+      set_led_notice(translation::fill(_("the on-screen board (auto: %s)"), {why.what()}));
     } catch (const leds::DeviceError& error) {
       leds_.reset();
-      add_notice(std::string("LED device failed: ") + error.what() + "; going on with the board");
+      add_notice(
+          translation::fill(_("LED device failed: %s; going on with the board"), {error.what()}));
     }
   }
   front_end_->board_changed();
@@ -186,16 +200,18 @@ void LinuxHost::write_port(std::uint16_t port, std::uint8_t value) {
 
 void LinuxHost::record(const std::string& line) {
   if (!recording_) return;
-  if (const auto failure = recording_->append(line)) add_notice("recording: " + *failure);
+  if (const auto failure = recording_->append(line))
+    add_notice(translation::fill(_("recording: %s"), {*failure}));
 }
 
 void LinuxHost::trace_leds(const std::string& text) {
   if (!led_vcd_ || text.empty()) return;
-  if (const auto failure = led_vcd_->append(text)) add_notice("LED trace: " + *failure);
+  if (const auto failure = led_vcd_->append(text))
+    add_notice(translation::fill(_("LED trace: %s"), {*failure}));
 }
 
 void LinuxHost::end_led_trace() {
-  trace_leds(vcd_trace_.end(program_time_ns() / shared::kNsPerTick));
+  trace_leds(vcd_trace_.end(log_time_ns() / kNsPerMicrosecond));
 }
 
 void LinuxHost::hold_with_notice(const std::string& notice) {
@@ -212,7 +228,7 @@ void LinuxHost::hold_with_notice(const std::string& notice) {
 
 void LinuxHost::printer_begin() {
   if (!printer_) {
-    add_notice("printer echo goes nowhere: no printer");
+    add_notice(_("printer echo goes nowhere: no printer"));
     return;
   }
   printer_->begin_job();
@@ -233,22 +249,22 @@ void LinuxHost::take_printer_failures() {
   if (!printer_) return;
   // The printer is kept: the next echo tries again, as a printer set up meanwhile may answer.
   for (const std::string& failure : printer_->take_failures()) {
-    add_notice("printer echo goes nowhere: " + failure);
+    add_notice(translation::fill(_("printer echo goes nowhere: %s"), {failure}));
   }
 }
 
 void LinuxHost::set_led_notice(const std::string& output) {
   // It says what is in use now, so it replaces what it said before.
   std::erase_if(notices_,
-                [](const std::string& notice) { return notice.starts_with(kLedNoticeStart); });
-  add_notice(std::string(kLedNoticeStart) + output);
+                [](const std::string& notice) { return notice.starts_with(_(kLedNoticeStart)); });
+  add_notice(std::string(_(kLedNoticeStart)) + output);
 }
 
 void LinuxHost::add_notice(std::string notice) {
   if (std::find(notices_.begin(), notices_.end(), notice) != notices_.end()) return;
   if (!front_end_->has_board()) {
     // No board to show it beside: standard error keeps it out of the transcript.
-    write_all(STDERR_FILENO, "pelimora: " + notice + "\n");
+    posix::write_all(STDERR_FILENO, "pelimora: " + notice + "\n");
   }
   notices_.push_back(std::move(notice));
   front_end_->board_changed();

@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/front_end/light_meter.hpp"
 #include "platform/leds/led_output.hpp"
-#include "platform/linux/clock.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/linux/led_log.hpp"
 #include "platform/linux/output_file.hpp"
 #include "platform/linux/signals.hpp"
+#include "platform/posix/clock.hpp"
 #include "platform/printer/print_queue.hpp"
 #include "platform/printer/printer.hpp"
-#include "platform/shared/light_meter.hpp"
-#include "platform/shared/vcd_trace.hpp"
+#include "platform/sessions/log_clock.hpp"
+#include "platform/sessions/vcd_trace.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -44,7 +45,7 @@ class LinuxHost final : public Platform {
   LinuxHost& operator=(const LinuxHost&) = delete;
 
   std::int64_t elapsed_ns() override { return clock_.elapsed_ns(); }
-  TimeOfDay time_of_day() override { return local_time_of_day(); }
+  TimeOfDay time_of_day() override { return posix::local_time_of_day(); }
   std::optional<KeyEvent> poll_event() override;
   WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override;
   bool console_redirected() override { return front_end_->redirected(); }
@@ -65,9 +66,9 @@ class LinuxHost final : public Platform {
   // with the host.
   int close();
 
-  // The LED log and trace take their times from the clock the program runs on (a session's
-  // virtual clock), which is what the learner saw; without one (nullptr), from the host's.
-  void time_logs_by(Platform* program_clock) { program_clock_ = program_clock; }
+  // The LED log and trace take their times from the host's clock, the wall clock since the start;
+  // in a replay, from the replay's clock (nullptr: the host's again).
+  void time_logs_by(sessions::LogClock* replay_clock) { replay_clock_ = replay_clock; }
   // A line of the session's recording, if there is one.
   void record(const std::string& line);
   // The LED trace's last time, at the end of the run.
@@ -97,13 +98,13 @@ class LinuxHost final : public Platform {
   void set_led_notice(const std::string& output);
   void add_notice(std::string notice);
   void trace_leds(const std::string& text);
-  std::int64_t program_time_ns() {
-    return program_clock_ != nullptr ? program_clock_->elapsed_ns() : clock_.elapsed_ns();
+  std::int64_t log_time_ns() {
+    return replay_clock_ != nullptr ? replay_clock_->log_time_ns() : clock_.elapsed_ns();
   }
 
-  MonotonicClock clock_;
+  posix::MonotonicClock clock_;
   SignalHandling signals_;
-  shared::LightMeter light_meter_;
+  front_end::LightMeter light_meter_;
   std::vector<std::string> notices_;
   std::unique_ptr<leds::LedOutput> leds_;
   std::unique_ptr<printer::PrintQueue> printer_;
@@ -112,8 +113,8 @@ class LinuxHost final : public Platform {
   std::optional<std::int64_t> led_log_flush_at_;  // when the waiting lines are due
   std::unique_ptr<OutputFile> recording_;
   std::unique_ptr<OutputFile> led_vcd_;
-  shared::VcdTrace vcd_trace_;
-  Platform* program_clock_ = nullptr;
+  sessions::VcdTrace vcd_trace_;
+  sessions::LogClock* replay_clock_ = nullptr;
   bool closed_ = false;
   // Last: it goes first, while the signals it registered with are still there.
   std::unique_ptr<FrontEnd> front_end_;

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/linux/fd_io.hpp"
+#include "platform/posix/fd_io.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 
@@ -18,9 +19,11 @@ OutputFile::OutputFile(const std::string& what, const std::string& path, Existin
           0666)) {
   if (fd_ >= 0) return;
   if (errno == EEXIST) {
-    throw std::runtime_error(what + " " + path + " exists already (--force overwrites it)");
+    throw std::runtime_error(
+        translation::fill(_("%s %s exists already (--force overwrites it)"), {what, path}));
   }
-  throw std::runtime_error("cannot write " + what + " " + path + ": " + std::strerror(errno));
+  throw std::runtime_error(
+      translation::fill(_("cannot write %s %s: %s"), {what, path, std::strerror(errno)}));
 }
 
 OutputFile::~OutputFile() {
@@ -29,7 +32,7 @@ OutputFile::~OutputFile() {
 
 std::optional<std::string> OutputFile::append(std::string_view text) {
   if (failed_) return std::nullopt;
-  const int error = write_all(fd_, text);
+  const int error = posix::write_all(fd_, text);
   if (error == 0) return std::nullopt;
   failed_ = true;
   return std::strerror(error);

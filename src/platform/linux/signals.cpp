@@ -12,7 +12,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -212,7 +213,7 @@ void stop_by(int signal_number) {
 
 SignalHandling::SignalHandling() : state_(std::make_unique<State>()) {
   if (::pipe2(state_->wake_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw resource_error("make the signals' wake-up (pipe)", errno);
+    throw posix::resource_error(_("cannot make the signals' wake-up (pipe)"), errno);
   }
   published.store(state_.get());
   for (int s : kTerminationSignals) install(*state_, s, on_termination);

@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/linux/fd_io.hpp"
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/fd_io.hpp"
+#include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::linux_platform {
 namespace {
@@ -26,11 +27,11 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l
 TerminalSession::TerminalSession(int modes_fd, bool keys_from_terminal, int screen_fd)
     : modes_fd_(modes_fd), keys_from_terminal_(keys_from_terminal), screen_fd_(screen_fd) {
   if (::tcgetattr(modes_fd_, &saved_) != 0) {
-    throw resource_error("read the terminal's modes (tcgetattr)", errno);
+    throw posix::resource_error(_("cannot read the terminal's modes (tcgetattr)"), errno);
   }
   const termios raw = raw_modes();
   ::tcsetattr(modes_fd_, TCSADRAIN, &raw);
-  if (screen_fd_ >= 0) write_all(screen_fd_, kEnter);
+  if (screen_fd_ >= 0) posix::write_all(screen_fd_, kEnter);
 }
 
 termios TerminalSession::raw_modes() const {
@@ -53,7 +54,7 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::push_keyboard_flags() {
-  write_all(screen_fd_, kPushKeyboardFlags);
+  posix::write_all(screen_fd_, kPushKeyboardFlags);
   keyboard_flags_pushed_ = true;
 }
 
@@ -80,7 +81,7 @@ void TerminalSession::leave() {
 }
 
 void TerminalSession::give_back() {
-  if (screen_fd_ >= 0) write_all(screen_fd_, restore_bytes());
+  if (screen_fd_ >= 0) posix::write_all(screen_fd_, restore_bytes());
   // Flushing drops key events still unread (a release in the protocol just popped), which the
   // shell would otherwise show as stray text.
   ::tcsetattr(modes_fd_, TCSAFLUSH, &saved_);
@@ -97,14 +98,14 @@ void TerminalSession::retake() {
   if (released_) {
     ::tcgetattr(modes_fd_, &saved_);
   } else if (screen_fd_ >= 0) {
-    write_all(screen_fd_, restore_bytes());
+    posix::write_all(screen_fd_, restore_bytes());
   }
   released_ = false;
   const termios raw = raw_modes();
   ::tcsetattr(modes_fd_, TCSADRAIN, &raw);
   if (screen_fd_ < 0) return;
-  write_all(screen_fd_, kEnter);
-  if (keyboard_flags_pushed_) write_all(screen_fd_, kPushKeyboardFlags);
+  posix::write_all(screen_fd_, kEnter);
+  if (keyboard_flags_pushed_) posix::write_all(screen_fd_, kPushKeyboardFlags);
 }
 
 bool TerminalSession::in_foreground() const {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
-#include "platform/shared/notice_lines.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/notice_lines.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::pixels {
 namespace {
@@ -18,82 +18,11 @@ constexpr Rgba kLedRim = rgb(0x30, 0x08, 0x08);
 // A lit LED's weight stands out by its lightness, not its hue alone, for colour-blind readers.
 constexpr Rgba kLitWeight = rgb(0xFF, 0xFF, 0xFF);
 constexpr Rgba kUnlitWeight = rgb(0x7A, 0x9A, 0x88);
-constexpr int kColumnsPerLed = 3;
-constexpr int kLargeNoticeRows = 2;
-
-// Where the board's parts go in the picture, for its view.
-struct Geometry {
-  PixelRect circuit_board;
-  std::array<PixelRect, 8> leds;  // LED 0 first
-  int number_y = 0, number_scale = 1;
-  bool weights = false;
-  int weight_y = 0, weight_scale = 1;
-  bool value = false;  // the byte's decimal value, centred under the weights
-  int value_y = 0;
-  int notice_x = 0, notice_y = 0, notice_columns = 0, notice_rows = 0;
-};
-
-// The console view's panel: the LED of bit `led` sits in the panel's three columns from
-// 3 * (7 - led), the module a quarter cell beyond the LEDs and their numbers.
-Geometry panel_geometry(const Picture& picture) {
-  const int cell_width = picture.cell_width(), cell_height = picture.cell_height();
-  const int left = picture.board_x();
-  const int led_top = cell_height / 2 + cell_height / 4, diameter = 2 * cell_width;
-  Geometry geometry;
-  for (int led = 0; led < 8; ++led) {
-    geometry.leds[static_cast<std::size_t>(led)] = {
-        left + kColumnsPerLed * (7 - led) * cell_width + cell_width / 2, led_top, diameter,
-        diameter};
-  }
-  geometry.number_y = led_top + diameter + cell_height / 4;
-  const int margin_x = cell_width / 4, top = cell_height / 4;
-  geometry.circuit_board = {left + margin_x, top, kBoardColumns * cell_width - 2 * margin_x,
-                            geometry.number_y + cell_height + cell_height / 4 - top};
-  geometry.notice_x = left;
-  geometry.notice_y = kNoticeRow * cell_height;
-  geometry.notice_columns = kBoardColumns;
-  geometry.notice_rows = kNoticeRows;
-  return geometry;
-}
-
-// The large board: each LED an eighth of the width, four fifths of it across; its number and
-// its weight under it, as large as the weight "128" fits under the LED; when asked, and where
-// the height leaves room for it, the byte's value under the weights as large as they are; the
-// notices at the bottom in the console's size. The module, the whole width, is centred in the
-// height left above them.
-Geometry large_geometry(const Picture& picture, bool value_wanted) {
-  const int cell_width = picture.cell_width(), cell_height = picture.cell_height();
-  const PixelRect area = picture.large_board_area();
-  const int slot = area.width / 8, diameter = slot * 4 / 5;
-  Geometry geometry;
-  geometry.weights = true;
-  geometry.weight_scale = std::max(1, slot * 9 / 10 / (3 * cell_width));
-  geometry.number_scale = std::max(1, geometry.weight_scale - 1);
-  geometry.notice_rows = kLargeNoticeRows;
-  geometry.notice_columns = area.width / cell_width;
-  geometry.notice_x = area.x + (area.width - geometry.notice_columns * cell_width) / 2;
-  geometry.notice_y = area.y + area.height - kLargeNoticeRows * cell_height - cell_height / 2;
-  int block = diameter + cell_height / 2 + geometry.number_scale * cell_height + cell_height / 4 +
-              geometry.weight_scale * cell_height;
-  const int value_block = cell_height / 2 + geometry.weight_scale * cell_height;
-  geometry.value = value_wanted && block + value_block <= geometry.notice_y - area.y;
-  if (geometry.value) block += value_block;
-  const int margin = std::max(0, (geometry.notice_y - area.y - block) / 2);
-  const int led_top = area.y + margin;
-  for (int led = 0; led < 8; ++led) {
-    geometry.leds[static_cast<std::size_t>(led)] = {
-        area.x + (7 - led) * slot + (slot - diameter) / 2, led_top, diameter, diameter};
-  }
-  geometry.number_y = led_top + diameter + cell_height / 2;
-  geometry.weight_y = geometry.number_y + geometry.number_scale * cell_height + cell_height / 4;
-  geometry.value_y = geometry.weight_y + geometry.weight_scale * cell_height + cell_height / 2;
-  geometry.circuit_board = {area.x, area.y + margin / 2, area.width, block + margin};
-  return geometry;
-}
-
-Geometry geometry_of(const Picture& picture, bool value_wanted) {
-  return picture.view() == View::Console ? panel_geometry(picture)
-                                         : large_geometry(picture, value_wanted);
+BoardLayout layout_of(const Picture& picture, bool value_wanted) {
+  const CellSize cell = picture.cell_size();
+  return picture.view() == View::Console
+             ? panel_layout(picture.board_area(), cell)
+             : large_board_layout(picture.board_area(), cell, value_wanted);
 }
 
 // A label centred under a part (an LED, the module), on the module; returns the area drawn.
@@ -137,17 +66,17 @@ void draw_led(const PixelRect& square, int level, Picture& picture) {
 }
 
 // One notice row, in the console's light grey, blanks to the board's edge; returns its area.
-PixelRect draw_notice_line(const Geometry& geometry, int row, std::string_view text,
+PixelRect draw_notice_line(const BoardLayout& layout, int row, std::string_view text,
                            Picture& picture) {
   const int width = picture.cell_width();
-  const int y = geometry.notice_y + row * picture.cell_height();
-  for (int column = 0; column < geometry.notice_columns; ++column) {
+  const int y = layout.notice_y + row * picture.cell_height();
+  for (int column = 0; column < layout.notice_columns; ++column) {
     const auto code = column < static_cast<int>(text.size())
                           ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(column)])
                           : std::uint8_t{' '};
-    picture.draw_glyph(geometry.notice_x + column * width, y, code, kVgaPalette[7], kVgaPalette[0]);
+    picture.draw_glyph(layout.notice_x + column * width, y, code, kVgaPalette[7], kVgaPalette[0]);
   }
-  return {geometry.notice_x, y, geometry.notice_columns * width, picture.cell_height()};
+  return {layout.notice_x, y, layout.notice_columns * width, picture.cell_height()};
 }
 
 }  // namespace
@@ -164,7 +93,7 @@ Rgba led_colour(int level) {
 }
 
 PixelRect led_square(const Picture& picture, int led, bool value_wanted) {
-  return geometry_of(picture, value_wanted).leds[static_cast<std::size_t>(led)];
+  return layout_of(picture, value_wanted).leds[static_cast<std::size_t>(led)];
 }
 
 PixelPoint led_centre(const Picture& picture, int led, bool value_wanted) {
@@ -179,21 +108,23 @@ int glow_level(float share_lit) {
 
 PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
                               const std::vector<std::string>& notice_lines, Picture& picture) {
-  const Geometry geometry = geometry_of(picture, value_wanted_);
+  const BoardLayout layout = layout_of(picture, value_wanted_);
   PixelRect changed;
   const bool everything = !drawn_;
   if (everything) {
     drawn_ = Drawn{};
     // The module's place moves as its value comes or goes.
-    picture.fill(picture.large_board_area(), kVgaPalette[0]);
-    changed.unite(picture.large_board_area());
-    picture.fill(geometry.circuit_board, kCircuitBoard);
+    if (picture.view() != View::Console) {
+      picture.fill(picture.board_area(), kVgaPalette[0]);
+      changed.unite(picture.board_area());
+    }
+    picture.fill(layout.circuit_board, kCircuitBoard);
     for (int led = 0; led < 8; ++led) {
-      draw_label(geometry.leds[static_cast<std::size_t>(led)], geometry.number_y,
-                 geometry.number_scale, std::string(1, static_cast<char>('0' + led)), kSilkScreen,
+      draw_label(layout.leds[static_cast<std::size_t>(led)], layout.number_y(led),
+                 layout.number_scale, std::string(1, static_cast<char>('0' + led)), kSilkScreen,
                  picture);
     }
-    changed.unite(geometry.circuit_board);
+    changed.unite(layout.circuit_board);
   }
   int value = 0;
   for (int led = 0; led < 8; ++led) {
@@ -205,23 +136,23 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
     if (!everything && level == drawn) continue;
     const bool lighting_changed = everything || looks_lit(level) != looks_lit(drawn);
     drawn = level;
-    draw_led(geometry.leds[index], level, picture);
-    changed.unite(geometry.leds[index]);
-    if (geometry.weights && lighting_changed) {
-      changed.unite(draw_label(geometry.leds[index], geometry.weight_y, geometry.weight_scale,
+    draw_led(layout.leds[index], level, picture);
+    changed.unite(layout.leds[index]);
+    if (layout.weights && lighting_changed) {
+      changed.unite(draw_label(layout.leds[index], layout.weight_y(led), layout.weight_scale,
                                std::to_string(1 << led),
                                looks_lit(level) ? kLitWeight : kUnlitWeight, picture));
     }
   }
 
-  if (geometry.value && (everything || value != drawn_->value)) {
+  if (layout.value && (everything || value != drawn_->value)) {
     drawn_->value = value;
-    const int scale = geometry.weight_scale;
+    const int scale = layout.weight_scale;
     const int width = 3 * picture.cell_width() * scale;  // room for "255"
-    const PixelRect line = {geometry.circuit_board.x + (geometry.circuit_board.width - width) / 2,
-                            geometry.value_y, width, picture.cell_height() * scale};
+    const PixelRect line = {layout.circuit_board.x + (layout.circuit_board.width - width) / 2,
+                            layout.value_y, width, picture.cell_height() * scale};
     picture.fill(line, kCircuitBoard);
-    draw_label(geometry.circuit_board, geometry.value_y, scale, std::to_string(value), kLitWeight,
+    draw_label(layout.circuit_board, layout.value_y, scale, std::to_string(value), kLitWeight,
                picture);
     changed.unite(line);
   }
@@ -229,12 +160,12 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
   std::vector<std::string> lines(
       notice_lines.begin(),
       notice_lines.begin() +
-          std::min<std::ptrdiff_t>(std::ssize(notice_lines), geometry.notice_rows));
+          std::min<std::ptrdiff_t>(std::ssize(notice_lines), layout.notice_rows));
   const std::vector<std::string>& old_lines = drawn_->notice_lines;
   for (std::size_t k = 0; k < std::max(lines.size(), old_lines.size()); ++k) {
     const std::string_view line = k < lines.size() ? lines[k] : std::string_view{};
     if (!everything && k < old_lines.size() && line == old_lines[k]) continue;
-    changed.unite(draw_notice_line(geometry, static_cast<int>(k), line, picture));
+    changed.unite(draw_notice_line(layout, static_cast<int>(k), line, picture));
   }
   drawn_->notice_lines = std::move(lines);
   return changed;
@@ -242,13 +173,13 @@ PixelRect BoardPainter::paint(const std::array<float, 8>& brightness,
 
 std::vector<std::string> board_notice_lines(const std::vector<std::string>& notices,
                                             const Picture& picture) {
-  const int columns = geometry_of(picture, false).notice_columns;
+  const int columns = layout_of(picture, false).notice_columns;
   std::vector<std::string> utf8_lines;
-  for (const std::string& notice : notices) shared::wrap_notice(notice, columns, utf8_lines);
+  for (const std::string& notice : notices) front_end::wrap_notice(notice, columns, utf8_lines);
   std::vector<std::string> texts;
   for (const std::string& utf8 : utf8_lines) {
     std::string text;
-    shared::Utf8Decoder decoder;
+    front_end::Utf8Decoder decoder;
     for (const char byte : utf8) {
       decoder.feed(static_cast<unsigned char>(byte), [&](char32_t c) {
         const std::optional<std::uint8_t> code = c >= 32 ? cp437_from_unicode(c) : std::nullopt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixels/board_layout.hpp"
 #include "platform/pixels/picture.hpp"
 
 namespace pelimora::pixels {
@@ -30,10 +31,6 @@ Rgba led_colour(int level);
 // for (the large board makes room for it).
 PixelRect led_square(const Picture& picture, int led, bool value_wanted = false);
 PixelPoint led_centre(const Picture& picture, int led, bool value_wanted = false);
-
-// The first panel row of the notices, and how many rows they may take (console view).
-inline constexpr int kNoticeRow = 4;
-inline constexpr int kNoticeRows = 25 - kNoticeRow;
 
 // The notices (UTF-8) as the board's lines in the picture's view: broken to its width, in code
 // page 437 ('?' for a character it lacks).

@@ -18,7 +18,8 @@
 #include <unordered_map>
 
 #include "console/cp437.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::pixels {
 namespace {
@@ -31,7 +32,7 @@ constexpr std::size_t kLargestFont = 1u << 20;
 using Bytes = std::span<const std::uint8_t>;
 
 [[noreturn]] void fail(const std::string& source, const std::string& why) {
-  throw FontError("font " + source + ": " + why);
+  throw FontError(translation::fill(_("font %s: %s"), {source, why}));
 }
 
 bool is_gzip(Bytes bytes) {
@@ -41,12 +42,12 @@ bool is_gzip(Bytes bytes) {
 #ifdef PELIMORA_WITHOUT_ZLIB
 // The web build has no zlib: its page ships the font unpacked.
 std::vector<std::uint8_t> gunzip(Bytes, const std::string& source) {
-  fail(source, "gzip'd, and this build reads unpacked fonts only");
+  fail(source, _("gzip'd, and this build reads unpacked fonts only"));
 }
 #else
 std::vector<std::uint8_t> gunzip(Bytes bytes, const std::string& source) {
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) fail(source, "cannot start zlib");
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) fail(source, _("cannot start zlib"));
   std::vector<std::uint8_t> out;
   std::array<std::uint8_t, 16384> chunk{};
   stream.next_in = bytes.data();
@@ -60,8 +61,8 @@ std::vector<std::uint8_t> gunzip(Bytes bytes, const std::string& source) {
     if (status == Z_BUF_ERROR && stream.avail_in == 0) break;
   }
   inflateEnd(&stream);
-  if (status != Z_STREAM_END) fail(source, "damaged gzip data");
-  if (out.size() > kLargestFont) fail(source, "inflates to more than 1 MiB: not a console font");
+  if (status != Z_STREAM_END) fail(source, _("damaged gzip data"));
+  if (out.size() > kLargestFont) fail(source, _("inflates to more than 1 MiB: not a console font"));
   return out;
 }
 #endif
@@ -91,15 +92,15 @@ struct PsfFont {
 void read_psf1(Bytes bytes, const std::string& source, PsfFont& font) {
   constexpr std::size_t kHeader = 4;
   constexpr std::uint8_t kMode512 = 0x01, kModeHasTable = 0x02, kModeHasSequences = 0x04;
-  if (bytes.size() < kHeader) fail(source, "cut short");
+  if (bytes.size() < kHeader) fail(source, _("cut short"));
   const std::uint8_t mode = bytes[2];
   font.width = 8;
   font.height = bytes[3];
   font.glyph_count = (mode & kMode512) != 0 ? 512 : 256;
   const std::size_t table = kHeader + font.glyph_count * font.bytes_per_glyph();
-  if (font.height == 0 || bytes.size() < table) fail(source, "cut short");
+  if (font.height == 0 || bytes.size() < table) fail(source, _("cut short"));
   font.bitmaps = bytes.subspan(kHeader, table - kHeader);
-  if ((mode & (kModeHasTable | kModeHasSequences)) == 0) fail(source, "has no Unicode table");
+  if ((mode & (kModeHasTable | kModeHasSequences)) == 0) fail(source, _("has no Unicode table"));
   std::size_t glyph = 0;
   bool in_sequences = false;
   for (std::size_t at = table; at + 1 < bytes.size() && glyph < font.glyph_count; at += 2) {
@@ -119,7 +120,7 @@ void read_psf1(Bytes bytes, const std::string& source, PsfFont& font) {
 void read_psf2(Bytes bytes, const std::string& source, PsfFont& font) {
   constexpr std::size_t kHeader = 32;
   constexpr std::uint32_t kFlagHasTable = 1;
-  if (bytes.size() < kHeader) fail(source, "cut short");
+  if (bytes.size() < kHeader) fail(source, _("cut short"));
   const std::uint32_t header_size = little_endian_u32(bytes, 8);
   const std::uint32_t flags = little_endian_u32(bytes, 12);
   const std::uint32_t count = little_endian_u32(bytes, 16);
@@ -128,19 +129,20 @@ void read_psf2(Bytes bytes, const std::string& source, PsfFont& font) {
   const std::uint32_t width = little_endian_u32(bytes, 28);
   if (width == 0 || width > static_cast<std::uint32_t>(ConsoleFont::kMaxWidth) || height == 0 ||
       height > 64) {
-    fail(source, "unusable glyph size " + std::to_string(width) + "x" + std::to_string(height));
+    fail(source, translation::fill(_("unusable glyph size %sx%s"),
+                                   {std::to_string(width), std::to_string(height)}));
   }
   font.width = static_cast<int>(width);
   font.height = static_cast<int>(height);
   font.glyph_count = count;
-  if (glyph_size != font.bytes_per_glyph() || count > 65536) fail(source, "damaged header");
+  if (glyph_size != font.bytes_per_glyph() || count > 65536) fail(source, _("damaged header"));
   const std::size_t table = std::size_t{header_size} + font.glyph_count * font.bytes_per_glyph();
-  if (header_size < kHeader || bytes.size() < table) fail(source, "cut short");
+  if (header_size < kHeader || bytes.size() < table) fail(source, _("cut short"));
   font.bitmaps = bytes.subspan(header_size, table - header_size);
-  if ((flags & kFlagHasTable) == 0) fail(source, "has no Unicode table");
+  if ((flags & kFlagHasTable) == 0) fail(source, _("has no Unicode table"));
   std::size_t glyph = 0;
   bool in_sequences = false;
-  shared::Utf8Decoder decoder;
+  front_end::Utf8Decoder decoder;
   for (std::size_t at = table; at < bytes.size() && glyph < font.glyph_count; ++at) {
     if (bytes[at] == 0xFF) {
       ++glyph;
@@ -151,7 +153,7 @@ void read_psf2(Bytes bytes, const std::string& source, PsfFont& font) {
       decoder.reset();
     } else {
       decoder.feed(bytes[at], [&](char32_t c) {
-        if (!in_sequences && c != shared::kReplacementCharacter) font.claim(c, glyph);
+        if (!in_sequences && c != front_end::kReplacementCharacter) font.claim(c, glyph);
       });
     }
   }
@@ -178,7 +180,7 @@ ConsoleFont ConsoleFont::from_bytes(Bytes bytes, const std::string& source) {
              bytes[3] == 0x86) {
     read_psf2(bytes, source, font);
   } else {
-    fail(source, "not a PSF console font");
+    fail(source, _("not a PSF console font"));
   }
 
   std::vector<std::uint32_t> rows(256 * static_cast<std::size_t>(font.height));
@@ -206,8 +208,9 @@ ConsoleFont ConsoleFont::from_bytes(Bytes bytes, const std::string& source) {
     }
   }
   if (missing_count > 0) {
-    fail(source, "no glyph for " + std::to_string(missing_count) +
-                     " code page 437 code(s): " + missing + (missing_count > 8 ? ", ..." : ""));
+    fail(source, translation::fill(_("no glyph for %s code page 437 code(s): %s"),
+                                   {std::to_string(missing_count),
+                                    missing + (missing_count > 8 ? ", ..." : "")}));
   }
   return ConsoleFont(font.width, font.height, std::move(rows));
 }
@@ -215,12 +218,12 @@ ConsoleFont ConsoleFont::from_bytes(Bytes bytes, const std::string& source) {
 namespace {
 
 std::string kind_of_file(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  if (S_ISDIR(mode)) return _("a directory");
+  if (S_ISCHR(mode)) return _("a character device");
+  if (S_ISBLK(mode)) return _("a block device");
+  if (S_ISFIFO(mode)) return _("a FIFO");
+  if (S_ISSOCK(mode)) return _("a socket");
+  return _("not a regular file");
 }
 
 // Closes the font file on every way out.
@@ -235,20 +238,25 @@ struct OpenFile {
 
 ConsoleFont ConsoleFont::from_file(const std::string& path) {
   const std::string advice = path == kDefaultFontPath
-                                 ? "; install Debian's console-data package, or name a PSF font "
-                                   "file with PELIMORA_FONT"
-                                 : "; name a PSF font file with PELIMORA_FONT";
+                                 ? _("; install Debian's console-data package, or name a PSF "
+                                     "font file with PELIMORA_FONT")
+                                 : _("; name a PSF font file with PELIMORA_FONT");
   // Without blocking: a FIFO would otherwise hold the start until a writer came.
   const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (file.fd < 0) fail(path, std::string("cannot be opened: ") + std::strerror(errno) + advice);
+  if (file.fd < 0) {
+    fail(path, translation::fill(_("cannot be opened: %s%s"), {std::strerror(errno), advice}));
+  }
   struct stat status {};
   if (::fstat(file.fd, &status) != 0) {
-    fail(path, std::string("cannot be read: ") + std::strerror(errno) + advice);
+    fail(path, translation::fill(_("cannot be read: %s%s"), {std::strerror(errno), advice}));
   }
   if (!S_ISREG(status.st_mode)) {
-    fail(path, "is " + kind_of_file(status.st_mode) + ", not a font file" + advice);
+    fail(path,
+         translation::fill(_("is %s, not a font file%s"), {kind_of_file(status.st_mode), advice}));
   }
-  const auto too_large = [&] { fail(path, "is larger than 1 MiB: not a console font" + advice); };
+  const auto too_large = [&] {
+    fail(path, translation::fill(_("is larger than 1 MiB: not a console font%s"), {advice}));
+  };
   if (static_cast<std::uintmax_t>(status.st_size) > kLargestFont) too_large();
   // The file may grow while it is read: never more than the limit and one byte.
   std::vector<std::uint8_t> bytes(kLargestFont + 1);
@@ -256,7 +264,9 @@ ConsoleFont ConsoleFont::from_file(const std::string& path) {
   while (size < bytes.size()) {
     const ssize_t n = ::read(file.fd, bytes.data() + size, bytes.size() - size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(path, std::string("cannot be read: ") + std::strerror(errno) + advice);
+    if (n < 0) {
+      fail(path, translation::fill(_("cannot be read: %s%s"), {std::strerror(errno), advice}));
+    }
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
   }

@@ -80,7 +80,7 @@ PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Pictur
   const CursorMark cursor = cursor_mark(view, picture);
   const int width = picture.cell_width();
   const int height = picture.cell_height();
-  const PixelPoint origin = line_only ? picture.console_line_origin() : PixelPoint{};
+  const PixelRect& area = picture.console_area();
   for (int row = line_only ? line : 0; row < (line_only ? line + 1 : kScreenRows); ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& cell =
@@ -94,8 +94,8 @@ PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Pictur
 
       const Rgba background = background_of(cell.attribute);
       const Rgba foreground = look.foreground_shown ? foreground_of(cell.attribute) : background;
-      const int x = origin.x + column * width;
-      const int y = line_only ? origin.y : row * height;
+      const int x = area.x + column * width;
+      const int y = area.y + (line_only ? 0 : row * height);
       changed.unite(picture.draw_glyph(x, y, cell.character, foreground, background));
       if (look.cursor != CursorShape::Hidden) picture.fill(cursor.bar, cursor.colour);
     }

@@ -16,6 +16,33 @@ int first_at_or_past(const std::vector<int>& source_of, int source) {
   return static_cast<int>(std::ranges::lower_bound(source_of, source) - source_of.begin());
 }
 
+// The source pixels under output offset k: from its own source to the next one's.
+int source_end(const std::vector<int>& source_of, int k, int source_size) {
+  const auto next = static_cast<std::size_t>(k) + 1;
+  const int end = next < source_of.size() ? source_of[next] : source_size;
+  return std::max(end, source_of[static_cast<std::size_t>(k)] + 1);
+}
+
+// The mean of the picture's pixels in [x0, x1) x [y0, y1), in the output's format: a picture
+// shrunk this way keeps its thin strokes, lighter, where picking one pixel would drop them.
+std::uint32_t mean_of(const Picture& picture, int x0, int x1, int y0, int y1,
+                      const OutputFormat& format) {
+  int red = 0, green = 0, blue = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const Rgba pixel = picture.pixel(x, y);
+      red += red_of(pixel);
+      green += green_of(pixel);
+      blue += blue_of(pixel);
+    }
+  }
+  const int count = (x1 - x0) * (y1 - y0);
+  const auto mean = [count](int sum) {
+    return static_cast<std::uint8_t>((sum + count / 2) / count);
+  };
+  return converted(rgb(mean(red), mean(green), mean(blue)), format);
+}
+
 }  // namespace
 
 void OutputScaler::map_columns(const Picture& picture) {
@@ -54,10 +81,13 @@ PixelRect OutputScaler::copy(const Picture& picture, const PixelRect& changed,
   if (source.empty()) return {};
 
   // The output rows and columns whose source pixels lie in the changed area, clipped to the
-  // output.
-  const int x_begin = first_at_or_past(source_x_, source.x);
+  // output. Shrunk, the picture is smoothed: an output pixel shows the mean of the pixels under
+  // it, and the one before the change's first may hold some of them.
+  const bool shrunk = placement.width < picture.width() || placement.height < picture.height();
+  const int before = shrunk ? 1 : 0;
+  const int x_begin = std::max(0, first_at_or_past(source_x_, source.x) - before);
   const int x_end = first_at_or_past(source_x_, source.x + source.width);
-  const int y_begin = first_at_or_past(source_y_, source.y);
+  const int y_begin = std::max(0, first_at_or_past(source_y_, source.y) - before);
   const int y_end = first_at_or_past(source_y_, source.y + source.height);
   const int left = std::max(x_begin, -placement.x);
   const int right = std::min(x_end, output.width - placement.x);
@@ -68,7 +98,17 @@ PixelRect OutputScaler::copy(const Picture& picture, const PixelRect& changed,
   }
 
   const int picture_width = picture.width();
-  for (int y = top; y < bottom; ++y) {
+  for (int y = top; y < bottom && shrunk; ++y) {
+    std::uint32_t* out =
+        output.pixels + static_cast<std::ptrdiff_t>(placement.y + y) * output.pitch + placement.x;
+    const int y0 = source_y_[static_cast<std::size_t>(y)];
+    const int y1 = source_end(source_y_, y, picture.height());
+    for (int x = left; x < right; ++x) {
+      out[x] = mean_of(picture, source_x_[static_cast<std::size_t>(x)],
+                       source_end(source_x_, x, picture_width), y0, y1, output.format);
+    }
+  }
+  for (int y = top; y < bottom && !shrunk; ++y) {
     const Rgba* source_row =
         picture.pixels() +
         static_cast<std::ptrdiff_t>(source_y_[static_cast<std::size_t>(y)]) * picture_width;

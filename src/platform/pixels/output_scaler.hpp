@@ -1,7 +1,8 @@
 #pragma once
 // Copies the picture into a window's 32-bit pixels, scaled to its placement by repeating pixels
-// (nearest neighbour: a whole factor keeps every pixel crisp), in the window's channel order.
-// Only the part that changed needs copying.
+// (nearest neighbour: a whole factor keeps every pixel crisp), or, into a placement smaller than
+// the picture, smoothed (each output pixel the mean of those under it), in the window's channel
+// order. Only the part that changed needs copying.
 
 #include <cstdint>
 #include <vector>

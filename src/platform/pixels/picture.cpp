@@ -3,77 +3,76 @@
 #include <algorithm>
 
 #include "console/platform.hpp"
+#include "platform/pixels/board_layout.hpp"
 
 namespace pelimora::pixels {
-
-void PixelRect::unite(const PixelRect& other) {
-  if (other.empty()) return;
-  if (empty()) {
-    *this = other;
-    return;
-  }
-  const int right = std::max(x + width, other.x + other.width);
-  const int bottom = std::max(y + height, other.y + other.height);
-  x = std::min(x, other.x);
-  y = std::min(y, other.y);
-  width = right - x;
-  height = bottom - y;
-}
 
 namespace {
 
 // Rows of cells that the large board takes under the console in the both view.
 constexpr int kLargeBoardRows = 15;
 
+int led_diameter(const PixelRect& area, CellSize cell) {
+  return large_board_layout(area, cell, false).leds[0].width;
+}
+
 }  // namespace
 
-Picture::Picture(const ConsoleFont& font, View view)
-    : font_(font),
-      cell_width_(font.width() == 8 ? 9 : font.width()),
-      board_x_(kScreenColumns * cell_width_) {
-  set_view(view);
+CellSize cell_size_of(const ConsoleFont& font) {
+  return {font.width() == 8 ? 9 : font.width(), font.height()};
 }
 
-void Picture::set_view(View view) {
-  view_ = view;
-  const int console_width = kScreenColumns * cell_width_;
-  const int console_height = kScreenRows * font_.height();
+PixelSize natural_size(View view, CellSize cell) {
+  const int console_width = kScreenColumns * cell.width;
+  const int console_height = kScreenRows * cell.height;
   switch (view) {
     case View::Console:
-      width_ = console_width + kBoardColumns * cell_width_;
-      height_ = console_height;
-      break;
+      return {console_width + kBoardColumns * cell.width, console_height};
     case View::Both:
-      width_ = console_width;
-      height_ = console_height + kLargeBoardRows * font_.height();
-      break;
+      return {console_width, console_height + kLargeBoardRows * cell.height};
     case View::Board:
-      // 16:9, the shape of most projectors and screens, a third wider than the console.
-      width_ = console_width * 4 / 3;
-      height_ = width_ * 9 / 16;
       break;
   }
+  // 16:9, the shape of most projectors and screens, a third wider than the console.
+  return {console_width * 4 / 3, console_width * 4 / 3 * 9 / 16};
+}
+
+PictureParts picture_parts(View view, CellSize cell, PixelSize size) {
+  const int console_width = kScreenColumns * cell.width;
+  const int console_height = kScreenRows * cell.height;
+  switch (view) {
+    case View::Console:
+      return {{0, 0, console_width, console_height},
+              {console_width, 0, size.width - console_width, size.height}};
+    case View::Both: {
+      const int left = (size.width - console_width) / 2, top = (size.height - console_height) / 2;
+      const PixelRect under{left, console_height, console_width, size.height - console_height};
+      const PixelRect beside{console_width, top, size.width - console_width, console_height};
+      if (led_diameter(beside, cell) > led_diameter(under, cell)) {
+        return {{0, top, console_width, console_height}, beside};
+      }
+      return {{left, 0, console_width, console_height}, under};
+    }
+    case View::Board:
+      break;
+  }
+  return {{(size.width - console_width) / 2, cell.height / 2, console_width, cell.height},
+          {0, 2 * cell.height, size.width, size.height - 2 * cell.height}};
+}
+
+Picture::Picture(const ConsoleFont& font, View view, std::optional<PixelSize> size)
+    : font_(font), cell_(cell_size_of(font)) {
+  set_view(view, size);
+}
+
+void Picture::set_view(View view, std::optional<PixelSize> size) {
+  view_ = view;
+  const PixelSize laid_out = size.value_or(natural_size(view, cell_));
+  width_ = laid_out.width;
+  height_ = laid_out.height;
+  parts_ = picture_parts(view, cell_, laid_out);
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
                  kVgaPalette[0]);
-}
-
-PixelRect Picture::large_board_area() const {
-  const int console_height = kScreenRows * font_.height();
-  switch (view_) {
-    case View::Console:
-      break;
-    case View::Both:
-      return {0, console_height, width_, height_ - console_height};
-    case View::Board: {
-      const int top = 2 * font_.height();
-      return {0, top, width_, height_ - top};
-    }
-  }
-  return {};
-}
-
-PixelPoint Picture::console_line_origin() const {
-  return {(width_ - kScreenColumns * cell_width_) / 2, font_.height() / 2};
 }
 
 void Picture::fill(const PixelRect& area, Rgba colour) {
@@ -90,16 +89,16 @@ PixelRect Picture::draw_glyph(int x, int y, std::uint8_t code, Rgba foreground, 
   for (int row = 0; row < font_.height(); ++row) {
     const std::uint32_t bits = font_.row_bits(code, row);
     Rgba* line = &pixels_[index(x, y + row * scale)];
-    for (int column = 0; column < cell_width_; ++column) {
+    for (int column = 0; column < cell_.width; ++column) {
       const bool on = column < font_width ? (bits >> (font_width - 1 - column) & 1) != 0
                                           : repeats_last_column && (bits & 1) != 0;
       std::fill_n(line + column * scale, scale, on ? foreground : background);
     }
     for (int copy = 1; copy < scale; ++copy) {
-      std::copy_n(line, cell_width_ * scale, line + static_cast<std::ptrdiff_t>(copy) * width_);
+      std::copy_n(line, cell_.width * scale, line + static_cast<std::ptrdiff_t>(copy) * width_);
     }
   }
-  return {x, y, cell_width_ * scale, font_.height() * scale};
+  return {x, y, cell_.width * scale, font_.height() * scale};
 }
 
 }  // namespace pelimora::pixels

@@ -1,36 +1,46 @@
 #pragma once
-// The window's picture, one RGBA pixel buffer laid out for its view. The console view: the 80x25
-// console on the left, drawn as the VGA draws it (cells 9 pixels wide for an 8-pixel font), and
-// the LED board's panel on its right, a grid of kBoardColumns cells of the same size. The both
-// view: the console with the large board under it. The board view: the large board alone, 16:9,
-// under the console's current line.
+// The window's picture, one RGBA pixel buffer laid out for its view and its size. The console
+// view: the 80x25 console on the left, drawn as the VGA draws it (cells 9 pixels wide for an
+// 8-pixel font), and the LED board's panel on its right, 20 to 24 cells wide. The both view: the
+// console with the large board under it, or beside it where that gives larger LEDs. The board
+// view: the large board alone under the console's current line. Each view has a natural size
+// (the page's, and the window's when it is small); a window lays the picture out for its own
+// size at a whole factor (placement.hpp).
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/pixels/console_font.hpp"
+#include "platform/pixels/pixel_geometry.hpp"
 #include "platform/pixels/rgba.hpp"
 #include "platform/pixels/view.hpp"
 
 namespace pelimora::pixels {
 
+// The console view's panel, in cells: its natural width and the least that holds eight LEDs.
 inline constexpr int kBoardColumns = 24;
+inline constexpr int kLeastBoardColumns = 20;
 
-struct PixelRect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-  // The smallest rectangle holding both.
-  void unite(const PixelRect& other);
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+// The cell of a font: the VGA's ninth column added to an 8-pixel font.
+CellSize cell_size_of(const ConsoleFont& font);
 
-struct PixelPoint {
-  int x = 0, y = 0;
+// The size of a view's picture on the page, and in a window too small for a whole factor.
+PixelSize natural_size(View view, CellSize cell);
+
+// Where the console and the board go in a picture of a view and size: the console's 80x25
+// cells (in the board view its one line), and the board's area (the console view's panel, or
+// the large board).
+struct PictureParts {
+  PixelRect console, board;
 };
+PictureParts picture_parts(View view, CellSize cell, PixelSize size);
 
 class Picture {
  public:
-  explicit Picture(const ConsoleFont& font, View view = View::Console);
+  // At the view's natural size unless a size is given.
+  explicit Picture(const ConsoleFont& font, View view = View::Console,
+                   std::optional<PixelSize> size = std::nullopt);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -39,18 +49,18 @@ class Picture {
   Rgba pixel(int x, int y) const { return pixels_[index(x, y)]; }
 
   const ConsoleFont& font() const { return font_; }
-  int cell_width() const { return cell_width_; }
-  int cell_height() const { return font_.height(); }
-  // Where the board's panel starts (console view).
-  int board_x() const { return board_x_; }
+  CellSize cell_size() const { return cell_; }
+  int cell_width() const { return cell_.width; }
+  int cell_height() const { return cell_.height; }
+  PixelSize size() const { return {width_, height_}; }
 
   View view() const { return view_; }
-  // Lays the picture out for another view, all black.
-  void set_view(View view);
-  // Where the large board goes; empty in the console view.
-  PixelRect large_board_area() const;
-  // Where the console's current line goes in the board view.
-  PixelPoint console_line_origin() const;
+  // Lays the picture out for a view (at its natural size unless a size is given), all black.
+  void set_view(View view, std::optional<PixelSize> size = std::nullopt);
+  // Where the console's cells go (in the board view, its current line).
+  const PixelRect& console_area() const { return parts_.console; }
+  // Where the board goes: the console view's panel, else the large board.
+  const PixelRect& board_area() const { return parts_.board; }
 
   void fill(const PixelRect& area, Rgba colour);
   void set_pixel(int x, int y, Rgba colour) { pixels_[index(x, y)] = colour; }
@@ -68,9 +78,9 @@ class Picture {
   }
 
   const ConsoleFont& font_;
-  int cell_width_;
-  int board_x_;
+  CellSize cell_;
   View view_;
+  PictureParts parts_;
   int width_;
   int height_;
   std::vector<Rgba> pixels_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/printer/printer.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::printer {
 namespace {
@@ -16,7 +17,7 @@ template <typename Function>
 void bind(void* handle, const char* name, Function& function) {
   void* address = ::dlsym(handle, name);
   if (address == nullptr) {
-    throw PrinterError(std::string("the printing library has no ") + name);
+    throw PrinterError(translation::fill(_("the printing library has no %s"), {name}));
   }
   function = reinterpret_cast<Function>(address);
 }
@@ -28,9 +29,9 @@ CupsLibrary::CupsLibrary()
     : handle_(::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
   if (handle_ == nullptr) {
     const char* reason = ::dlerror();
-    throw PrinterError(std::string("cannot load the printing library: ") +
-                       (reason != nullptr ? reason : kLibraryName) +
-                       "; install Debian's libcups2 package");
+    throw PrinterError(translation::fill(
+        _("cannot load the printing library: %s; install Debian's libcups2 package"),
+        {reason != nullptr ? reason : kLibraryName}));
   }
   try {
     bind(handle_, "cupsGetNamedDest", get_named_dest);

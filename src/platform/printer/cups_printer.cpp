@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/printer/cups_library.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::printer {
 namespace {
@@ -23,7 +24,8 @@ bool is_uri(const std::string& destination) {
 
 std::string seconds_text(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return ms % 1000 == 0 ? translation::fill(_("%s s"), {std::to_string(ms / 1000)})
+                        : translation::fill(_("%s ms"), {std::to_string(ms)});
 }
 
 // A connection to the destination, ready for its requests, that gives up at its deadline;
@@ -38,10 +40,11 @@ class Session {
                 : cups.get_named_dest(CUPS_HTTP_DEFAULT,
                                       destination.empty() ? nullptr : destination.c_str(), nullptr);
     if (dest_ == nullptr) {
-      throw PrinterError(destination.empty()
-                             ? "no default print destination (choose one with lpoptions -d, or "
-                               "name one with --printer)"
-                             : "no print destination " + name + " (lpstat -e lists them)");
+      throw PrinterError(
+          destination.empty()
+              ? std::string(_("no default print destination (choose one with "
+                              "lpoptions -d, or name one with --printer)"))
+              : translation::fill(_("no print destination %s (lpstat -e lists them)"), {name}));
     }
     char resource[1024];
     // A URI names the printer itself: talk to it, not to a local print server.
@@ -55,7 +58,7 @@ class Session {
     if (info_ == nullptr) {
       const std::string why = reason();
       close();
-      throw PrinterError("cannot reach the printer " + name + ": " + why);
+      throw PrinterError(translation::fill(_("cannot reach the printer %s: %s"), {name, why}));
     }
   }
   ~Session() { close(); }
@@ -72,7 +75,8 @@ class Session {
           cups_.create_dest_job(http_, dest_, info_, &job_id, "pelimora", 0, nullptr);
       if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) break;
       if (status != IPP_STATUS_ERROR_BUSY || remaining() < kBusyRetryDelay) {
-        throw PrinterError("the printer " + name_ + " refused the job: " + reason());
+        throw PrinterError(
+            translation::fill(_("the printer %s refused the job: %s"), {name_, reason()}));
       }
       std::this_thread::sleep_for(kBusyRetryDelay);
     }
@@ -80,7 +84,7 @@ class Session {
                                   1) != HTTP_STATUS_CONTINUE ||
         cups_.write_request_data(http_, text.data(), text.size()) != HTTP_STATUS_CONTINUE ||
         cups_.finish_dest_document(http_, dest_, info_) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      throw PrinterError("printing on " + name_ + " failed: " + reason());
+      throw PrinterError(translation::fill(_("printing on %s failed: %s"), {name_, reason()}));
     }
   }
 
@@ -103,7 +107,8 @@ class Session {
   // closed without an answer, or of one it gave up.
   std::string reason() const {
     if (timed_out_ || remaining().count() == 0) {
-      return "no answer within " + seconds_text(limit_) + "; is it on and is this its address?";
+      return translation::fill(_("no answer within %s; is it on and is this its address?"),
+                               {seconds_text(limit_)});
     }
     const char* text = cups_.last_error_string();
     const bool says_something = cups_.last_error() > IPP_STATUS_OK_EVENTS_COMPLETE &&
@@ -112,12 +117,12 @@ class Session {
     if (says_something) return text;
     if (const int error = http_ != nullptr ? cups_.http_error(http_) : 0; error != 0) {
       if (error == EPIPE || error == ECONNRESET) {
-        return std::string("it closed the connection without an answer (") + std::strerror(error) +
-               ")";
+        return translation::fill(_("it closed the connection without an answer (%s)"),
+                                 {std::strerror(error)});
       }
       return std::strerror(error);
     }
-    return "the connection closed without an answer";
+    return _("the connection closed without an answer");
   }
 
   void close() {
@@ -158,7 +163,7 @@ void CupsPrinter::print(const std::string& text) {
 }
 
 std::string CupsPrinter::description() const {
-  return destination_.empty() ? "(the default)" : destination_;
+  return destination_.empty() ? _("(the default)") : destination_;
 }
 
 }  // namespace pelimora::printer

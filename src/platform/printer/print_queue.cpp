@@ -7,7 +7,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/shared/printer_text.hpp"
+#include "platform/front_end/printer_text.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::printer {
 
@@ -80,7 +81,7 @@ void PrintQueue::begin_job() {
 
 void PrintQueue::write(std::uint8_t byte) {
   if (!job_open_) return;
-  shared::append_printer_text(byte, text_);
+  front_end::append_printer_text(byte, text_);
   if (text_.size() >= kJobLimit) hand_over(false, std::exchange(text_, {}));
 }
 
@@ -104,8 +105,9 @@ void PrintQueue::hand_over(bool check_only, std::string text) {
   const std::lock_guard lock(state_->mutex);
   if (state_->tasks.size() >= kQueueLimit) {
     if (!check_only) {
-      state_->failures.push_back(std::to_string(kQueueLimit) + " jobs already wait for " +
-                                 description_ + ", which does not keep up: this one is dropped");
+      state_->failures.push_back(translation::fill(
+          _("%s jobs already wait for %s, which does not keep up: this one is dropped"),
+          {std::to_string(kQueueLimit), description_}));
     }
     return;
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/cp437.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::scripted {
 namespace {
@@ -65,7 +65,7 @@ std::string ScriptedPlatform::text() const {
   for (int r = 1; r <= kScreenRows; ++r) {
     std::string line;
     for (const char code : this->row(r)) {
-      shared::append_utf8(kCp437Glyphs[static_cast<unsigned char>(code)], line);
+      front_end::append_utf8(kCp437Glyphs[static_cast<unsigned char>(code)], line);
     }
     out += without_trailing_blanks(std::move(line));
     out += '\n';

@@ -4,14 +4,14 @@
 
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
-#include "platform/shared/pc_keys.hpp"
+#include "platform/front_end/pc_keys.hpp"
 
 namespace pelimora::terminal {
 
-using shared::control_key;
-using shared::ctrl_character;
-using shared::key_of_character;
-using shared::plain_key;
+using front_end::control_key;
+using front_end::ctrl_character;
+using front_end::key_of_character;
+using front_end::plain_key;
 
 // --- key events as the PC keyboard gives them, built from what terminals report
 

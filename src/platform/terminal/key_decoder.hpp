@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/platform.hpp"
-#include "platform/shared/key_substitutes.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/key_substitutes.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::terminal {
 
@@ -58,8 +58,8 @@ class KeyDecoder {
   bool alt_ = false;      // an ESC came before this character or sequence
   std::string sequence_;  // the parameter and intermediate bytes of the sequence so far
   bool sequence_too_long_ = false;
-  shared::Utf8Decoder utf8_;
-  shared::KeySubstitutes substitutes_;
+  front_end::Utf8Decoder utf8_;
+  front_end::KeySubstitutes substitutes_;
 };
 
 // Redirected standard input: each (UTF-8) character is the press of its key; LF, CR LF and a
@@ -70,7 +70,7 @@ class PipedInputDecoder {
 
  private:
   bool after_cr_ = false;
-  shared::Utf8Decoder utf8_;
+  front_end::Utf8Decoder utf8_;
 };
 
 }  // namespace pelimora::terminal

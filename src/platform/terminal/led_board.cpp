@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/platform.hpp"
-#include "platform/shared/notice_lines.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/notice_lines.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::terminal {
 namespace {
@@ -52,7 +52,7 @@ std::vector<std::string> lines_in_room(const std::vector<std::string>& notices,
   all_fit = true;
   for (auto notice = notices.rbegin(); notice != notices.rend(); ++notice) {
     std::vector<std::string> its_lines;
-    shared::wrap_notice(printable_text(*notice), placement.notice_width, its_lines);
+    front_end::wrap_notice(printable_text(*notice), placement.notice_width, its_lines);
     if (lines.size() + its_lines.size() > rows) {
       all_fit = false;
       if (lines.empty() && rows > 0) {
@@ -61,7 +61,7 @@ std::vector<std::string> lines_in_room(const std::vector<std::string>& notices,
           its_lines[rows - 1] += ' ' + its_lines[k];
         }
         its_lines.resize(rows);
-        shared::mark_cut(its_lines.back(), placement.notice_width);
+        front_end::mark_cut(its_lines.back(), placement.notice_width);
         lines = std::move(its_lines);
       }
       break;
@@ -124,7 +124,7 @@ std::string board_title(const std::optional<std::array<float, 8>>& brightness,
   if (brightness) {
     title += ' ';
     for (std::size_t led = 8; led-- > 0;) {
-      shared::append_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
+      front_end::append_utf8(lit_in_title((*brightness)[led]) ? kLitGlyph : kUnlitGlyph, title);
     }
   }
   for (const std::string& notice : notices) {

@@ -4,8 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shared/notice_lines.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/notice_lines.hpp"
+#include "platform/front_end/utf8.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::terminal {
 namespace {
@@ -27,16 +28,16 @@ constexpr int kLongestRewrittenGap = 3;
 constexpr int kFewestRows = kScreenRows - 1;
 
 // What the sizes allow, told with the first notices.
-constexpr std::string_view kOneRowShort =
-    "terminal one row short of 80x25: row 25 goes into the title";
-constexpr std::string_view kBoardNeeds = "the LED board needs 80x27, or 96 columns";
+constexpr const char* kOneRowShort =
+    N_("terminal one row short of 80x25: row 25 goes into the title");
+constexpr const char* kBoardNeeds = N_("the LED board needs 80x27, or 96 columns");
 
 // The text of a row for the title: its glyphs, runs of blanks as one.
 std::string title_text_of(const std::array<pelimora::Cell, kScreenColumns>& row) {
   std::string text;
   for (const pelimora::Cell& cell : row) {
     if (cell.character == ' ' && (text.empty() || text.back() == ' ')) continue;
-    text += shared::utf8_of_cp437(cell.character);
+    text += front_end::utf8_of_cp437(cell.character);
   }
   if (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -77,15 +78,15 @@ void Renderer::render_small_terminal(const Frame& frame, std::string& out) {
     clear_terminal(body);
     body += kHideCursor;
     // The sizes first, over as many rows as the terminal has.
-    std::string needs = "pelimora needs 80x24 or more (now ";
-    append_decimal(columns_, needs);
-    needs += 'x';
-    append_decimal(rows_, needs);
-    needs += ')';
+    std::string size;
+    append_decimal(columns_, size);
+    size += 'x';
+    append_decimal(rows_, size);
+    const std::string needs = translation::fill(_("pelimora needs 80x24 or more (now %s)"), {size});
     std::vector<std::string> lines;
     if (columns_ > 0) {
-      shared::wrap_notice(needs, columns_, lines);
-      shared::wrap_notice(kBoardNeeds, columns_, lines);
+      front_end::wrap_notice(needs, columns_, lines);
+      front_end::wrap_notice(_(kBoardNeeds), columns_, lines);
     }
     for (int row = 1; row <= rows_ && row <= static_cast<int>(lines.size()); ++row) {
       body += "\x1b[";
@@ -113,8 +114,8 @@ void Renderer::render_picture(const Frame& frame, std::string& out) {
 
   const BoardPlacement placement = place_board(rows_, columns_);
   std::vector<std::string> notices;
-  if (shown_rows < kScreenRows) notices.emplace_back(kOneRowShort);
-  if (placement.where == BoardPlacement::Where::Title) notices.emplace_back(kBoardNeeds);
+  if (shown_rows < kScreenRows) notices.emplace_back(_(kOneRowShort));
+  if (placement.where == BoardPlacement::Where::Title) notices.emplace_back(_(kBoardNeeds));
   notices.insert(notices.end(), frame.notices.begin(), frame.notices.end());
   // The title holds row 25 when the terminal has no room for it, and the notices that found
   // none beside the board.

@@ -8,16 +8,16 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/linux/fd_io.hpp"
-#include "platform/shared/deadlines.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/deadlines.hpp"
+#include "platform/front_end/utf8.hpp"
+#include "platform/posix/fd_io.hpp"
 #include "platform/terminal/screen_dump.hpp"
 
 namespace pelimora::terminal {
 namespace {
 
 using linux_platform::TerminalSession;
-using linux_platform::write_all;
+using posix::write_all;
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 // How long the terminal may take to answer the keyboard protocol query.
@@ -75,7 +75,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
     session_->leave();
     // The program's ending leaves its screen as it is: it stays readable above
     // the prompt.
-    if (held && screen_.received()) write_all(output_fd_, screen_dump(screen_.cells()));
+    if (held && screen_.received()) posix::write_all(output_fd_, screen_dump(screen_.cells()));
   } else {
     flush();
   }
@@ -85,7 +85,7 @@ void TerminalFrontEnd::start_keyboard_protocol() {
   // Ask for the keyboard protocol's flags, then for the primary attributes,
   // which every terminal answers: an answer to the second without one to the
   // first means no support.
-  write_all(output_fd_, "\x1b[?u\x1b[c");
+  posix::write_all(output_fd_, "\x1b[?u\x1b[c");
   const std::int64_t deadline = now() + kQueryTimeoutNs;
   while (!attributes_answered_ && !input_ended_ && now() < deadline) {
     block(deadline);
@@ -196,7 +196,8 @@ std::optional<WaitOutcome> TerminalFrontEnd::wait(std::optional<std::int64_t> de
       continue;
     }
     flush();
-    block(shared::earliest(shared::earliest(deadline_ns, pacing_.due_time()), escape_deadline()));
+    block(front_end::earliest(front_end::earliest(deadline_ns, pacing_.due_time()),
+                              escape_deadline()));
     return std::nullopt;
   }
 }
@@ -243,7 +244,7 @@ void TerminalFrontEnd::flush() {
   // a reader that quit is an ending like any other, another failure (a full disk) is reported at
   // the end. A terminal that goes away sends SIGHUP.
   if (!output_gone_) {
-    const int error = write_all(output_fd_, output_);
+    const int error = posix::write_all(output_fd_, output_);
     if (error != 0 && !screen_on_terminal_) {
       output_gone_ = true;
       if (error != EPIPE) output_error_ = error;
@@ -265,7 +266,7 @@ void TerminalFrontEnd::bell() {
 
 void TerminalFrontEnd::transcript_glyph(std::uint8_t code) {
   if (screen_on_terminal_ || output_gone_) return;
-  output_ += shared::utf8_of_cp437(code);
+  output_ += front_end::utf8_of_cp437(code);
   if (output_.size() >= kTranscriptFlushSize) flush();
 }
 

@@ -9,12 +9,12 @@
 #include <variant>
 
 #include "console/platform.hpp"
+#include "platform/front_end/screen_copy.hpp"
 #include "platform/linux/frame_pacing.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/linux/input_reader.hpp"
 #include "platform/linux/key_queue.hpp"
 #include "platform/linux/terminal_session.hpp"
-#include "platform/shared/screen_copy.hpp"
 #include "platform/terminal/escape_timing.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/renderer.hpp"
@@ -92,7 +92,7 @@ class TerminalFrontEnd final : public linux_platform::FrontEnd {
 
   std::optional<Renderer> renderer_;
   linux_platform::FramePacing pacing_;
-  shared::ScreenCopy screen_;
+  front_end::ScreenCopy screen_;
   std::string output_;
 };
 

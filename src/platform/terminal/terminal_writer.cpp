@@ -1,7 +1,7 @@
 #include "platform/terminal/terminal_writer.hpp"
 
 #include "console/cp437.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/front_end/utf8.hpp"
 
 namespace pelimora::terminal {
 namespace {
@@ -109,7 +109,7 @@ void CursorTracker::advance() {
 // --- glyphs, text and cells
 
 void TerminalWriter::glyph(char32_t c) {
-  shared::append_utf8(c, out);
+  front_end::append_utf8(c, out);
   cursor.advance();
 }
 
@@ -119,7 +119,7 @@ void TerminalWriter::text(int row, int column, const Pen& text_pen, std::string_
   pen.set(text_pen, out);
   int used = 0;
   for (const char byte : utf8) {
-    if (shared::is_continuation(byte)) {
+    if (front_end::is_continuation(byte)) {
       out += byte;
       continue;
     }

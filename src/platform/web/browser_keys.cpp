@@ -5,8 +5,8 @@
 
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
+#include "platform/front_end/pc_keys.hpp"
 #include "platform/pixels/pc_scan_codes.hpp"
-#include "platform/shared/pc_keys.hpp"
 
 namespace pelimora::web {
 namespace {
@@ -159,7 +159,7 @@ std::optional<BrowserKeyEvent> key_event_of(const BrowserKey& key) {
   if (scan_code == scan::kPause && with(key.modifiers, kCtrl)) scan_code = scan::kBreak;
   if (is_control_key(scan_code)) {
     KeyEvent event =
-        shared::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, key.modifiers);
+        front_end::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, key.modifiers);
     event.pressed = key.pressed;
     event.scan_code = scan_code;
     return BrowserKeyEvent{event};
@@ -168,7 +168,7 @@ std::optional<BrowserKeyEvent> key_event_of(const BrowserKey& key) {
   if (with(key.modifiers, kCtrl)) {
     // Ctrl goes by the key the layout labels, as the window's does.
     const char32_t typed = lower(key.text);
-    event.character = typed < 128 ? shared::ctrl_character(typed).value_or(0) : 0;
+    event.character = typed < 128 ? front_end::ctrl_character(typed).value_or(0) : 0;
     return BrowserKeyEvent{event};
   }
   if (key.text == 0 || with(key.modifiers, kAlt)) return BrowserKeyEvent{event};

@@ -1,6 +1,6 @@
 #include "platform/web/led_log_ring.hpp"
 
-#include "platform/shared/led_log_line.hpp"
+#include "platform/sessions/led_log_line.hpp"
 
 namespace pelimora::web {
 

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/flash/intel_hex.hpp"
-#include "platform/flash/led_firmware.hpp"
-#include "platform/flash/stk500_flasher.hpp"
-#include "platform/shared/byte_link.hpp"
-#include "platform/shared/led_module_link.hpp"
+#include "platform/boards/byte_link.hpp"
+#include "platform/boards/intel_hex.hpp"
+#include "platform/boards/led_firmware.hpp"
+#include "platform/boards/led_module_link.hpp"
+#include "platform/boards/stk500_flasher.hpp"
 
 // clang-format off
 EM_JS(void, js_link_send, (int sink, const std::uint8_t* bytes, int size), {
@@ -62,17 +62,17 @@ class LedModuleMachine final : public PageMachine {
       : PageMachine(sink), link_(sink_, options(), now_ns) {}
 
   LinkProtocol& protocol() override { return link_; }
-  leds::LedModuleLink& link() { return link_; }
+  boards::LedModuleLink& link() { return link_; }
 
  private:
   // The person picked the port: a board that did not reset on opening may be asked for its hello.
-  static leds::LedModuleLink::Options options() {
-    leds::LedModuleLink::Options options;
+  static boards::LedModuleLink::Options options() {
+    boards::LedModuleLink::Options options;
     options.probe_before_hello = true;
     return options;
   }
 
-  leds::LedModuleLink link_;
+  boards::LedModuleLink link_;
 };
 
 class FlasherMachine final : public PageMachine {
@@ -80,10 +80,10 @@ class FlasherMachine final : public PageMachine {
   FlasherMachine(int sink, std::int64_t now_ns)
       : PageMachine(sink),
         flasher_(sink_, built_in_firmware(), now_ns, {},
-                 [this](const flash::FlashProgress& progress) { progress_ = progress; }) {}
+                 [this](const boards::FlashProgress& progress) { progress_ = progress; }) {}
 
   LinkProtocol& protocol() override { return flasher_; }
-  const flash::Stk500Flasher& flasher() const { return flasher_; }
+  const boards::Stk500Flasher& flasher() const { return flasher_; }
   // The pages done in the stage that the flasher is in.
   std::size_t pages_done() const {
     return progress_.stage == flasher_.stage() ? progress_.pages_done : 0;
@@ -92,15 +92,15 @@ class FlasherMachine final : public PageMachine {
   std::size_t pages() const { return progress_.pages_total; }
 
  private:
-  static flash::FlashImage built_in_firmware();
+  static boards::FlashImage built_in_firmware();
 
   // Before the flasher, which reports into it.
-  flash::FlashProgress progress_{flash::FlashStage::Syncing, 0, 0};
-  flash::Stk500Flasher flasher_;
+  boards::FlashProgress progress_{boards::FlashStage::Syncing, 0, 0};
+  boards::Stk500Flasher flasher_;
 };
 
-flash::FlashImage FlasherMachine::built_in_firmware() {
-  return flash::read_intel_hex(flash::led_firmware_hex(), flash::kApplicationFlashBytes);
+boards::FlashImage FlasherMachine::built_in_firmware() {
+  return boards::read_intel_hex(boards::led_firmware_hex(), boards::kApplicationFlashBytes);
 }
 
 }  // namespace pelimora::web
@@ -111,7 +111,7 @@ using pelimora::web::PageMachine;
 
 namespace {
 
-pelimora::leds::LedModuleLink& led_link_of(PageMachine* machine) {
+pelimora::boards::LedModuleLink& led_link_of(PageMachine* machine) {
   return static_cast<LedModuleMachine*>(machine)->link();
 }
 
@@ -152,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE void pelimora_led_module_show(PageMachine* machine, int val
   led_link_of(machine).show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
 }
 
-// As LedModuleLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
+// As boards::LedModuleLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
 EMSCRIPTEN_KEEPALIVE int pelimora_led_module_state(PageMachine* machine) {
   return static_cast<int>(led_link_of(machine).state());
 }
@@ -168,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_flasher_new(int sink, double now_ms) 
   return new FlasherMachine(sink, pelimora::web::ns_of(now_ms));
 }
 
-// The stage as pelimora::flash::FlashStage numbers it: Syncing 0 ... Done 5, Failed 6.
+// The stage as pelimora::boards::FlashStage numbers it: Syncing 0 ... Done 5, Failed 6.
 EMSCRIPTEN_KEEPALIVE int pelimora_flasher_stage(PageMachine* machine) {
   return static_cast<int>(flasher_of(machine).flasher().stage());
 }
@@ -181,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE int pelimora_flasher_pages(PageMachine* machine) {
   return static_cast<int>(flasher_of(machine).pages());
 }
 
-// As pelimora::flash::FlashFailure numbers it: None 0, NoAnswer 1, WrongBoard 2,
+// As pelimora::boards::FlashFailure numbers it: None 0, NoAnswer 1, WrongBoard 2,
 // VerifyMismatch 3, LostSync 4.
 EMSCRIPTEN_KEEPALIVE int pelimora_flasher_failure(PageMachine* machine) {
   return static_cast<int>(flasher_of(machine).flasher().failure());

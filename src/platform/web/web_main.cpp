@@ -13,8 +13,8 @@
 
 #include "app/run_program.hpp"
 #include "platform/pixels/console_font.hpp"
-#include "platform/shared/live_session.hpp"
-#include "platform/shared/session_replay.hpp"
+#include "platform/sessions/live_session.hpp"
+#include "platform/sessions/session_replay.hpp"
 #include "platform/web/page_link.hpp"
 #include "platform/web/web_platform.hpp"
 
@@ -157,34 +157,34 @@ EMSCRIPTEN_KEEPALIVE pelimora::web::Run* pelimora_new_run(const std::uint8_t* fo
 // replayed is refused before anything is shown.
 EMSCRIPTEN_KEEPALIVE void pelimora_run(pelimora::web::Run* run, const char* recording, int size,
                                        double speed) {
-  namespace shared = pelimora::shared;
+  namespace sessions = pelimora::sessions;
   if (size < 0) {
-    shared::LiveSession session(run->platform,
-                                [](const std::string& line) { js_post_record_line(line.c_str()); });
+    sessions::LiveSession session(
+        run->platform, [](const std::string& line) { js_post_record_line(line.c_str()); });
     char date[32];
     js_local_date(date, sizeof date);
     session.record_header({PELIMORA_VERSION, date, "page", "80x25", "board", {}});
-    run->platform.time_logs_by(&session);
     pelimora::run_program(session);
-    session.record_end(shared::SessionEnd::Program);
+    session.record_end(sessions::SessionEnd::Program);
   } else {
-    shared::Recording replay;
+    sessions::Recording replay;
     try {
-      replay = shared::parse_recording(std::string_view(recording, static_cast<std::size_t>(size)));
-    } catch (const shared::RecordingFault& fault) {
+      replay =
+          sessions::parse_recording(std::string_view(recording, static_cast<std::size_t>(size)));
+    } catch (const sessions::RecordingFault& fault) {
       js_post_replay_refused(static_cast<int>(fault.line()), fault.what());
       return;
     }
-    shared::SessionReplay session(run->platform, std::move(replay),
-                                  speed > 0 ? std::optional(speed) : std::nullopt);
-    run->platform.time_logs_by(&session);
+    const auto session = sessions::make_replay(run->platform, std::move(replay),
+                                               speed > 0 ? std::optional(speed) : std::nullopt);
+    run->platform.time_logs_by(session.get());
     try {
-      pelimora::run_program(session);
-    } catch (const shared::ReplayFinished&) {
+      pelimora::run_program(*session);
+    } catch (const sessions::ReplayFinished&) {
       // The viewer's Escape, or the recording's end.
     }
+    run->platform.time_logs_by(nullptr);
   }
-  run->platform.time_logs_by(nullptr);
   run->platform.finish();
 }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/front_end/deadlines.hpp"
+#include "platform/front_end/printer_text.hpp"
+#include "platform/front_end/utf8.hpp"
 #include "platform/pixels/blink.hpp"
-#include "platform/shared/deadlines.hpp"
-#include "platform/shared/printer_text.hpp"
-#include "platform/shared/utf8.hpp"
+#include "platform/translation/translate.hpp"
 #include "platform/web/browser_keys.hpp"
 
 namespace pelimora::web {
@@ -16,7 +17,7 @@ std::string screen_text_of(const CellGrid& cells) {
   std::string text;
   for (const auto& row : cells) {
     std::string line;
-    for (const Cell& cell : row) line += shared::utf8_of_cp437(cell.character);
+    for (const Cell& cell : row) line += front_end::utf8_of_cp437(cell.character);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
     text += '\n';
@@ -29,7 +30,7 @@ std::string screen_text_of(const CellGrid& cells) {
 
 WebPlatform::WebPlatform(PageLink& link, const pixels::ConsoleFont& font)
     : link_(link), start_ns_(link.now_ns()), picture_(font, link.view()) {
-  notices_.push_back("LED output: the on-screen board");
+  notices_.push_back(std::string(_("LED output: ")) + _("the on-screen board"));
   notice_lines_ = pixels::board_notice_lines(notices_, picture_);
 }
 
@@ -54,7 +55,7 @@ WaitOutcome WebPlatform::wait_event(std::optional<std::int64_t> deadline_ns) {
     serve_requests();
     send_frame_if_wanted();
     // A frame that waits for the page waits for the page's word, which ends the wait too.
-    const std::optional<std::int64_t> wake = shared::earliest(deadline_ns, next_blink_ns_);
+    const std::optional<std::int64_t> wake = front_end::earliest(deadline_ns, next_blink_ns_);
     link_.wait(wake ? std::optional(*wake + start_ns_) : std::nullopt);
     take_keys();
   }
@@ -85,7 +86,7 @@ void WebPlatform::bell() {
 void WebPlatform::write_port(std::uint16_t /*port*/, std::uint8_t value) {
   const std::int64_t now = elapsed_ns();
   light_meter_.record(now, value);
-  led_log_.append(program_clock_ != nullptr ? program_clock_->elapsed_ns() : now, value);
+  led_log_.append(replay_clock_ != nullptr ? replay_clock_->log_time_ns() : now, value);
   leds_ = value;
   change();
 }
@@ -165,7 +166,7 @@ void WebPlatform::printer_begin() {
 }
 
 void WebPlatform::printer_write(std::uint8_t byte) {
-  if (print_job_) shared::append_printer_text(byte, *print_job_);
+  if (print_job_) front_end::append_printer_text(byte, *print_job_);
 }
 
 void WebPlatform::printer_end() {

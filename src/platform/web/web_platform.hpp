@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/front_end/key_substitutes.hpp"
+#include "platform/front_end/light_meter.hpp"
+#include "platform/front_end/screen_copy.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/console_font.hpp"
 #include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/picture.hpp"
-#include "platform/shared/key_substitutes.hpp"
-#include "platform/shared/light_meter.hpp"
-#include "platform/shared/screen_copy.hpp"
+#include "platform/sessions/log_clock.hpp"
 #include "platform/web/led_log_ring.hpp"
 #include "platform/web/page_link.hpp"
 
@@ -31,9 +32,9 @@ class WebPlatform final : public Platform {
   void finish();
   // Answers a request for the LED log (also after the run).
   void serve_requests();
-  // The LED log takes its times from the clock the program runs on (a session's virtual clock);
-  // without one (nullptr), from the page's.
-  void time_logs_by(Platform* program_clock) { program_clock_ = program_clock; }
+  // The LED log takes its times from the page's clock, the wall clock since the start; in a
+  // replay, from the replay's clock (nullptr: the page's again).
+  void time_logs_by(sessions::LogClock* replay_clock) { replay_clock_ = replay_clock; }
 
   std::int64_t elapsed_ns() override { return link_.now_ns() - start_ns_; }
   TimeOfDay time_of_day() override { return link_.time_of_day(); }
@@ -61,16 +62,16 @@ class WebPlatform final : public Platform {
   PageLink& link_;
   std::int64_t start_ns_;
   std::deque<KeyEvent> keys_;
-  shared::KeySubstitutes substitutes_;
+  front_end::KeySubstitutes substitutes_;
 
-  shared::ScreenCopy screen_;
+  front_end::ScreenCopy screen_;
   bool frame_pending_ = true;
   std::optional<std::int64_t> next_blink_ns_;
   pixels::Picture picture_;
   bool whole_picture_ = false;  // the next frame sends all of the picture
   pixels::ConsolePainter console_painter_;
   pixels::BoardPainter board_painter_;
-  shared::LightMeter light_meter_;
+  front_end::LightMeter light_meter_;
   std::uint8_t leds_ = 0;
   std::vector<std::string> notices_;       // UTF-8
   std::vector<std::string> notice_lines_;  // as the board shows them
@@ -79,7 +80,7 @@ class WebPlatform final : public Platform {
   int bells_ = 0;
 
   LedLogRing led_log_;
-  Platform* program_clock_ = nullptr;
+  sessions::LogClock* replay_clock_ = nullptr;
   std::optional<std::string> print_job_;
 };
 

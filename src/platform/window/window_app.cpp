@@ -5,9 +5,10 @@
 #include <exception>
 #include <thread>
 
+#include "platform/front_end/deadlines.hpp"
 #include "platform/linux/front_end.hpp"
 #include "platform/pixels/blink.hpp"
-#include "platform/shared/deadlines.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::window {
 namespace {
@@ -20,7 +21,7 @@ bool is_enter(SDL_Scancode scancode) {
 
 std::uint32_t register_wake_event() {
   const std::uint32_t type = SDL_RegisterEvents(1);
-  if (type == static_cast<std::uint32_t>(-1)) throw DisplayError("no SDL event type left");
+  if (type == static_cast<std::uint32_t>(-1)) throw DisplayError(_("no SDL event type left"));
   return type;
 }
 
@@ -29,16 +30,12 @@ std::uint32_t register_wake_event() {
 WindowApp::WindowApp(const pixels::ConsoleFont& font, std::optional<pixels::View> view,
                      pixels::ConsoleAspect aspect, bool board_value, const std::string& timing_log)
     : picture_(font),
-      display_(picture_, aspect),
+      display_(view, picture_.cell_size(), aspect),
       wake_event_type_(register_wake_event()),
       channel_(wake_event_type_) {
   if (!timing_log.empty()) timing_ = std::fopen(timing_log.c_str(), "w");
   board_.show_value(board_value);
-  const pixels::View first = view.value_or(display_.view_for_screen());
-  if (first != picture_.view()) {
-    show_view(first);
-    display_.fit(picture_);
-  }
+  show_view(display_.first_view());
   SDL_StartTextInput();
 }
 
@@ -96,7 +93,8 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         display_.resized();
-        display_.present(picture_, {});
+        // A picture laid out anew is drawn whole by the next draw.
+        if (!show_view(picture_.view())) display_.present(picture_, {});
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         display_.exposed();
       } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -111,7 +109,14 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
         break;
       }
       if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
-        if (event.key.repeat == 0) show_view(pixels::next_view(picture_.view()));
+        if (event.key.repeat == 0) {
+          show_view(pixels::next_view(picture_.view()));
+          // A window too small for the new view at a whole factor takes the view's own size.
+          if (display_.shrinks(picture_)) {
+            display_.fit(picture_);
+            show_view(picture_.view());
+          }
+        }
         swallowed_release_ = event.key.keysym.scancode;
         break;
       }
@@ -145,11 +150,14 @@ void WindowApp::take_news(bool& over) {
   over = news.run_over;
 }
 
-void WindowApp::show_view(pixels::View view) {
-  picture_.set_view(view);
+bool WindowApp::show_view(pixels::View view) {
+  const pixels::PixelSize size = display_.picture_size(view, picture_.cell_size());
+  if (view == picture_.view() && size == picture_.size()) return false;
+  picture_.set_view(view, size);
   console_.forget();
   board_.forget();
   if (shown_) notice_lines_ = pixels::board_notice_lines(shown_->notices, picture_);
+  return true;
 }
 
 void WindowApp::draw() {
@@ -179,7 +187,7 @@ std::optional<std::int64_t> WindowApp::next_deadline() const {
   std::optional<std::int64_t> deadline = bell_.quiet_deadline();
   if (shown_ && pixels::ConsolePainter::blinks(
                     {&shown_->cells, shown_->cursor_row, shown_->cursor_column, shown_->cursor})) {
-    deadline = shared::earliest(deadline, pixels::next_blink_turn_ns(clock_.elapsed_ns()));
+    deadline = front_end::earliest(deadline, pixels::next_blink_turn_ns(clock_.elapsed_ns()));
   }
   return deadline;
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/clock.hpp"
 #include "platform/pixels/board_painter.hpp"
 #include "platform/pixels/console_font.hpp"
 #include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/picture.hpp"
+#include "platform/posix/clock.hpp"
 #include "platform/window/bell_sound.hpp"
 #include "platform/window/window_channel.hpp"
 #include "platform/window/window_display.hpp"
@@ -48,11 +48,12 @@ class WindowApp {
   void handle(const SDL_Event& event, WindowKeyInput& keys, bool& news);
   void take_news(bool& over);
   void draw();
-  // Shows the picture in another view, redrawn whole at the next draw.
-  void show_view(pixels::View view);
+  // Lays the picture out for a view at the window's present size, unless it is so already;
+  // then it is redrawn whole at the next draw. True when it was laid out anew.
+  bool show_view(pixels::View view);
   std::optional<std::int64_t> next_deadline() const;
 
-  linux_platform::MonotonicClock clock_;
+  posix::MonotonicClock clock_;
   pixels::Picture picture_;
   WindowDisplay display_;
   const std::uint32_t wake_event_type_;

@@ -9,14 +9,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/linux/resource_error.hpp"
+#include "platform/posix/resource_error.hpp"
+#include "platform/translation/translate.hpp"
 
 namespace pelimora::window {
 
 WindowChannel::WindowChannel(std::uint32_t wake_event_type)
     : wake_event_type_(wake_event_type), wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (wake_fd_ < 0) {
-    throw linux_platform::resource_error("make the keyboard's wake-up (eventfd)", errno);
+    throw posix::resource_error(_("cannot make the keyboard's wake-up (eventfd)"), errno);
   }
 }
 

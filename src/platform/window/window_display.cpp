@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/pixels/placement.hpp"
+#include "platform/translation/translate.hpp"
 
 // Last: Xlib's macros (None, Bool, Status...) would clash with what comes before.
 #include <X11/Xatom.h>
@@ -72,17 +73,16 @@ bool has_window_manager(SDL_Window* window) {
 }
 
 constexpr int kDefaultRefreshHz = 60;
-// What a desktop's window frame and title bar take, about.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 48;
 
-[[noreturn]] void fail(const std::string& what) {
-  throw DisplayError(what + ": " + SDL_GetError());
+// failure: the translated "cannot ...".
+[[noreturn]] void fail(const char* failure) {
+  throw DisplayError(std::string(failure) + ": " + SDL_GetError());
 }
 
 }  // namespace
 
-WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspect aspect)
+WindowDisplay::WindowDisplay(std::optional<pixels::View> view, pixels::CellSize cell,
+                             pixels::ConsoleAspect aspect)
     : aspect_(aspect) {
   // The window's own pixels, not a texture: a GPU driver would cost more memory and start-up
   // time than the whole program, for a picture that changes a few cells at a time.
@@ -98,31 +98,42 @@ WindowDisplay::WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspe
     drivers += drivers.empty() ? "wayland" : ",wayland";
   }
   if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    throw DisplayError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    throw DisplayError(_("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
   }
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open the display");
-  usable_ = {0, 0, picture.width(), picture.height()};
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(_("cannot open the display"));
+  const pixels::PixelSize natural = pixels::natural_size(pixels::View::Console, cell);
+  usable_ = {0, 0, natural.width, natural.height};
   SDL_GetDisplayUsableBounds(0, &usable_);
-  const pixels::PixelRect size = window_size(picture);
+  SDL_Rect screen = usable_;
+  SDL_GetDisplayBounds(0, &screen);
+  room_ = pixels::window_room({screen.w, screen.h}, {usable_.x, usable_.y, usable_.w, usable_.h});
+  first_view_ = view.value_or(view_for_screen());
+  const pixels::PixelSize size = pixels::window_size(first_view_, aspect_, cell, room_);
   window_ = SDL_CreateWindow("pelimora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    fail("cannot open a window");
+    fail(_("cannot open a window"));
   }
-  SDL_SetWindowMinimumSize(window_, picture.width() / 4, picture.height() / 4);
+  SDL_SetWindowMinimumSize(window_, natural.width / 4, natural.height / 4);
   resized();
 }
 
-pixels::PixelRect WindowDisplay::window_size(const pixels::Picture& picture) const {
-  // Room for the window's frame and title.
-  return pixels::place_view(picture, aspect_, usable_.w - kFrameWidth, usable_.h - kFrameHeight,
-                            1.0f);
+pixels::PixelSize WindowDisplay::picture_size(pixels::View view, pixels::CellSize cell) const {
+  return pixels::lay_out(view, aspect_, cell, {surface_->w, surface_->h}).picture;
+}
+
+bool WindowDisplay::shrinks(const pixels::Picture& picture) const {
+  const pixels::OutputLayout layout =
+      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
+  return layout.placement.width < layout.picture.width;
 }
 
 void WindowDisplay::fit(const pixels::Picture& picture) {
-  const pixels::PixelRect size = window_size(picture);
+  if (windowed_) return;
+  const pixels::PixelSize size =
+      pixels::window_size(picture.view(), aspect_, picture.cell_size(), room_);
   SDL_SetWindowSize(window_, size.width, size.height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   resized();
@@ -145,10 +156,11 @@ WindowDisplay::~WindowDisplay() {
 
 void WindowDisplay::resized() {
   surface_ = SDL_GetWindowSurface(window_);
-  if (surface_ == nullptr) fail("cannot draw in the window");
+  if (surface_ == nullptr) fail(_("cannot draw in the window"));
   if (surface_->format->BytesPerPixel != 4) {
-    throw DisplayError("the display has " + std::to_string(surface_->format->BitsPerPixel) +
-                       "-bit colour; the window needs 24 or 32");
+    throw DisplayError(
+        translation::fill(_("the display has %s-bit colour; the window needs 24 or 32"),
+                          {std::to_string(surface_->format->BitsPerPixel)}));
   }
   scaler_.forget();
 }
@@ -158,8 +170,13 @@ void WindowDisplay::exposed() {
 }
 
 void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelRect& changed) {
-  const pixels::PixelRect placement =
-      pixels::place_view(picture, aspect_, surface_->w, surface_->h, 1.0f);
+  const pixels::OutputLayout layout =
+      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
+  // A picture not yet laid out for this size is shown whole meanwhile.
+  const pixels::PixelRect placement = layout.picture == picture.size()
+                                          ? layout.placement
+                                          : pixels::place_picture(picture.width(), picture.height(),
+                                                                  surface_->w, surface_->h, 1.0f);
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat& format = *surface_->format;
   const pixels::OutputPixels output{static_cast<std::uint32_t*>(surface_->pixels),

@@ -1,8 +1,9 @@
 #pragma once
 // The window the picture is shown in: titled with the program's name, resizable, full screen on
 // request (the keyboard then grabbed, so that the desktop's own keys such as Print reach the
-// program). The picture is copied into the window's own pixels, scaled by a whole factor and
-// centred on black; no GPU is used, so no graphics driver is loaded or waited for.
+// program). The picture is copied into the window's own pixels, laid out and placed as
+// placement.hpp says: its console at a whole factor wherever one fits; no GPU is used, so no
+// graphics driver is loaded or waited for.
 
 #include <SDL2/SDL_video.h>
 
@@ -22,10 +23,11 @@ class DisplayError : public std::runtime_error {
 
 class WindowDisplay {
  public:
-  // Opens the window at the largest size that fits the screen for the picture's view (a whole
-  // factor for the console view). Throws DisplayError when there is no display or no window
-  // can be made.
-  WindowDisplay(const pixels::Picture& picture, pixels::ConsoleAspect aspect);
+  // Opens the window in a view (by the screen's shape when not given), at the size that the view
+  // takes at the largest whole factor that fits the screen (with room for its panels), for a
+  // font of this cell. Throws DisplayError when there is no display or no window can be made.
+  WindowDisplay(std::optional<pixels::View> view, pixels::CellSize cell,
+                pixels::ConsoleAspect aspect);
   ~WindowDisplay();
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -39,23 +41,31 @@ class WindowDisplay {
   // Full screen on or off; off gives back the window's former size and place, with or without a
   // window manager.
   void toggle_full_screen();
-  // The view that suits the screen the window is on.
-  pixels::View view_for_screen() const;
-  // Sizes the window for the picture as at its opening.
+  // The view that the window opened in.
+  pixels::View first_view() const { return first_view_; }
+  // Sizes the window for the picture's view as at its opening (not in full screen, which keeps
+  // the screen's size).
   void fit(const pixels::Picture& picture);
+  // Whether the window is too small for the picture's view at a whole factor: it is shrunk.
+  bool shrinks(const pixels::Picture& picture) const;
+  // The size to lay a view's picture out at for the window's present size.
+  pixels::PixelSize picture_size(pixels::View view, pixels::CellSize cell) const;
   // The display's refresh rate, the most frames worth drawing a second.
   int refresh_hz() const;
   std::uint32_t id() const { return SDL_GetWindowID(window_); }
 
  private:
-  pixels::PixelRect window_size(const pixels::Picture& picture) const;
+  // The view that suits the screen the window is on.
+  pixels::View view_for_screen() const;
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   SDL_Rect usable_{};
+  pixels::PixelSize room_;            // for the window, on its screen
   std::optional<SDL_Rect> windowed_;  // while in full screen: the window's place before
   bool full_by_hand_ = false;         // full screen made without a window manager
   pixels::ConsoleAspect aspect_;
+  pixels::View first_view_ = pixels::View::Console;
   pixels::OutputScaler scaler_;
 };
 

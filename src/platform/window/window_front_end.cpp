@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/shared/deadlines.hpp"
+#include "platform/front_end/deadlines.hpp"
 
 namespace pelimora::window {
 WindowFrontEnd::WindowFrontEnd(const linux_platform::HostServices& host, WindowChannel& channel,
@@ -63,7 +63,7 @@ std::optional<WaitOutcome> WindowFrontEnd::wait(std::optional<std::int64_t> dead
     post_frame_if_due(now_ns);
   }
   linux_platform::block_until(host_, channel_.wake_fd(),
-                              shared::earliest(deadline_ns, pacing_.due_time()));
+                              front_end::earliest(deadline_ns, pacing_.due_time()));
   return std::nullopt;
 }
 

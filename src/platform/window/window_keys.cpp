@@ -4,9 +4,9 @@
 
 #include "console/cp437.hpp"
 #include "console/key_codes.hpp"
+#include "platform/front_end/pc_keys.hpp"
+#include "platform/front_end/utf8.hpp"
 #include "platform/pixels/pc_scan_codes.hpp"
-#include "platform/shared/pc_keys.hpp"
-#include "platform/shared/utf8.hpp"
 
 namespace pelimora::window {
 namespace {
@@ -61,7 +61,7 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& key, WindowKeyInput& out) {
   const bool ctrl = (modifiers & kCtrl) != 0;
   if (is_control_key(scan_code)) {
     KeyEvent event =
-        shared::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, modifiers);
+        front_end::control_key(scan_code == kKeypadEnter ? scan::kEnter : scan_code, modifiers);
     event.scan_code = scan_code;
     emit(event, out);
     return;
@@ -75,7 +75,7 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& key, WindowKeyInput& out) {
   if (ctrl) {
     // With Ctrl the PC goes by the key as the layout names it, not by the text.
     const auto sym = static_cast<char32_t>(key.keysym.sym);
-    pending.event.character = sym < 128 ? shared::ctrl_character(sym).value_or(0) : 0;
+    pending.event.character = sym < 128 ? front_end::ctrl_character(sym).value_or(0) : 0;
     pending.takes_text = false;
   } else if ((modifiers & kAlt) != 0 && !pending.alt_gr) {
     pending.takes_text = false;  // Alt combinations have no character
@@ -89,7 +89,7 @@ void WindowKeys::text(const char* utf8, WindowKeyInput& out) {
     emit(key->event, out);
     return;
   }
-  shared::Utf8Decoder decoder;
+  front_end::Utf8Decoder decoder;
   for (const char* byte = utf8; *byte != '\0'; ++byte) {
     decoder.feed(static_cast<unsigned char>(*byte), [&](char32_t c) {
       const std::optional<std::uint8_t> code = cp437_from_unicode(c);
@@ -105,7 +105,7 @@ void WindowKeys::text(const char* utf8, WindowKeyInput& out) {
         emit(key->event, out);
         key.reset();
       } else {
-        emit(shared::key_of_character(*code), out);  // text without a key of its own
+        emit(front_end::key_of_character(*code), out);  // text without a key of its own
       }
     });
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/platform.hpp"
-#include "platform/shared/key_substitutes.hpp"
+#include "platform/front_end/key_substitutes.hpp"
 
 namespace pelimora::window {
 
@@ -38,7 +38,7 @@ class WindowKeys {
   void emit(const KeyEvent& event, WindowKeyInput& out);
 
   std::optional<Pending> pending_;
-  shared::KeySubstitutes substitutes_;
+  front_end::KeySubstitutes substitutes_;
 };
 
 }  // namespace pelimora::window

@@ -13,6 +13,7 @@
 #include "platform/linux/command_line.hpp"
 #include "platform/linux/linux_host.hpp"
 #include "platform/pixels/console_font.hpp"
+#include "platform/translation/translate.hpp"
 #include "platform/window/window_app.hpp"
 #include "platform/window/window_front_end.hpp"
 
@@ -35,12 +36,13 @@ int setup_failed(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelimora::translation::follow_user_language(PELIMORA_LOCALE_FROM_EXECUTABLE);
   linux_platform::Options options;
   if (const auto status = linux_platform::start_command_line(argc, argv, options)) return *status;
   // The host's signal handling stays the program's, as in the terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
-  std::optional<pelimora::shared::Recording> replay;
+  std::optional<pelimora::sessions::Recording> replay;
   if (const auto status = linux_platform::read_replay(options, replay)) return *status;
 
   std::unique_ptr<pelimora::pixels::ConsoleFont> font;
