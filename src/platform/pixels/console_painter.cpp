@@ -52,11 +52,11 @@ CursorMark ConsolePainter::cursor_mark(const ScreenView& view, const Picture& pi
   const int column = std::clamp(view.cursor_column, 1, kScreenColumns) - 1;
   const int width = picture.cell_width();
   const int height = picture.cell_height();
-  // In the board view the cursor's row is the line drawn above the board.
-  const PixelPoint origin =
-      picture.view() == View::Board ? picture.console_line_origin() : PixelPoint{0, row * height};
+  // In the board view the cursor's row is the one line drawn.
+  const PixelRect& area = picture.console_area();
+  const int y = area.y + (picture.view() == View::Board ? 0 : row * height);
   CursorMark mark;
-  mark.cell = {origin.x + column * width, origin.y, width, height};
+  mark.cell = {area.x + column * width, y, width, height};
   if (view.cursor == CursorShape::Hidden || view.cells == nullptr) return mark;
   int first = 0, last = 0;
   cursor_rows(view.cursor, height, first, last);
