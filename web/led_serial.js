@@ -1,5 +1,6 @@
-// Real LEDs from the page: the USB LED module (an Arduino Uno or Nano with pelimora's firmware)
-// over Web Serial, and that firmware put on a board from the page. The protocols are the C++
+// Real LEDs from the page: the USB LED module (an Arduino Uno or Nano with pelimora's firmware,
+// or with StandardFirmata as block-programming tools leave it) over Web Serial, and our firmware
+// put on a board from the page. The protocols are the C++
 // ones compiled to WebAssembly (serial.js, loaded at the first use); this file carries their
 // bytes and their time over a SerialPort, and tells the person at the page what happens.
 // Nothing here ever holds up the program: the board only follows the LEDs it shows.
@@ -11,6 +12,11 @@ const kBootLoaderBauds = [115200, 57600];
 // How long a board has to say hello after the reset that opening its port gives: its boot loader
 // waits for about a second first.
 const kHelloMs = 3000;
+// How long StandardFirmata has to report its version once the port is opened again at its speed
+// (a reset too): the boot loader's second, then about two seconds of its blinking.
+const kFirmataReportMs = 6000;
+// How long leaving waits for its last bytes to be written before the port is closed.
+const kLeaveMs = 250;
 // avrdude's reset for these boards: DTR and RTS down, then up, which pulses RESET.
 const kResetLowMs = 250;
 const kResetSettleMs = 50;
@@ -38,8 +44,14 @@ const texts = {
             'ici, la carte à l\'écran montre les LED.',
   opening: 'Connexion à la carte…',
   connected: (version) => `LED branchées : la carte montre les LED (programme des LED version ${version}).`,
-  noHello: 'La carte ne répond pas comme une carte des LED de pelimora : installez-lui le ' +
-           'programme avec « Installer le programme des LED sur la carte ».',
+  firmata: (firmware) => `LED branchées : la carte ${firmware} montre les LED sur ses broches D2 à D9.`,
+  restarted: (firmware) => `La carte ${firmware} a redémarré : elle montre de nouveau les LED.`,
+  noHello: 'La carte ne répond ni comme une carte des LED de pelimora ni comme une carte ' +
+           'StandardFirmata : installez-lui le programme des LED avec « Installer le programme ' +
+           'des LED sur la carte ».',
+  otherFirmata: 'Cette carte a une version de Firmata que cette page ne connaît pas (elle parle ' +
+                'Firmata 2) : remettez-lui StandardFirmata, ou installez-lui le programme des ' +
+                'LED avec « Installer le programme des LED sur la carte ».',
   oldFirmware: 'Cette carte a une autre version du programme des LED : installez celle de cette ' +
                'page avec « Installer le programme des LED sur la carte ».',
   busy: 'Le port de la carte est pris par un autre onglet ou un autre programme : fermez-le, ' +
@@ -88,6 +100,7 @@ class PortLink {
     this.onBytes = () => {};
     this.onLost = () => {};
     this.closing = false;
+    this.written = Promise.resolve();
     this.writer = port.writable.getWriter();
     this.reader = port.readable.getReader();
     this.#read();
@@ -105,7 +118,12 @@ class PortLink {
   }
 
   send(bytes) {
-    this.writer.write(bytes).catch(() => {});
+    this.written = this.writer.write(bytes).catch(() => {});
+  }
+
+  // Waits, a bounded time, until what was sent has been written.
+  drain() {
+    return Promise.race([this.written, pause(kLeaveMs)]);
   }
 
   setSignals(signals) {
@@ -146,11 +164,13 @@ class Machines {
     return this;
   }
 
-  // make(wasm, sink, nowMs) creates the machine and returns its handle.
+  // make(wasm, sink, nowMs) creates the machine and returns its handle. machine.relink(link)
+  // moves it to another link (the port opened again at another speed).
   #run(link, make, changed) {
     const wasm = this.#wasm;
     const sink = this.#nextSink++;
-    this.#sinks.set(sink, (bytes) => link.send(bytes));
+    let current = link;
+    this.#sinks.set(sink, (bytes) => current.send(bytes));
     let timer = null;
     let handle = 0;
     let ended = false;
@@ -167,21 +187,27 @@ class Machines {
       changed();
     };
     handle = make(wasm, sink, performance.now());
-    link.onBytes = (bytes) => {
+    const listen = (bytes) => {
       const at = wasm._malloc(bytes.length);
       wasm.HEAPU8.set(bytes, at);
       wasm._pelimora_link_received(handle, at, bytes.length, performance.now());
       wasm._free(at);
       after();
     };
+    link.onBytes = listen;
     const machine = {
       handle,
       wasm,
       step: after,
+      relink: (next) => {
+        current.onBytes = () => {};
+        current = next;
+        next.onBytes = listen;
+      },
       end: () => {
         ended = true;
         clearTimeout(timer);
-        link.onBytes = () => {};
+        current.onBytes = () => {};
         this.#sinks.delete(sink);
         wasm._pelimora_link_delete(handle);
       },
@@ -190,16 +216,25 @@ class Machines {
     return machine;
   }
 
-  // The LED module's host side.
-  ledModule(link, changed) {
-    const machine = this.#run(link, (wasm, sink, now) => wasm._pelimora_led_module_new(sink, now), changed);
+  // A board's host side: our LED module's or StandardFirmata's, told apart by what it says.
+  board(link, changed) {
+    const machine = this.#run(link, (wasm, sink, now) => wasm._pelimora_board_new(sink, now), changed);
+    const { wasm, handle } = machine;
     Object.assign(machine, {
       show: (byte) => {
-        machine.wasm._pelimora_led_module_show(machine.handle, byte, performance.now());
+        wasm._pelimora_board_show(handle, byte, performance.now());
         machine.step();
       },
-      state: () => machine.wasm._pelimora_led_module_state(machine.handle),
-      firmware: () => machine.wasm.UTF8ToString(machine.wasm._pelimora_led_module_firmware(machine.handle)),
+      state: () => wasm._pelimora_board_state(handle),
+      firmata: () => wasm._pelimora_board_firmata(handle) === 1,
+      firmware: () => wasm.UTF8ToString(wasm._pelimora_board_firmware(handle)),
+      baud: () => wasm._pelimora_board_baud(handle),
+      restarts: () => wasm._pelimora_board_restarts(handle),
+      leave: () => {
+        const sends = wasm._pelimora_board_leave(handle, performance.now()) === 1;
+        machine.step();
+        return sends;
+      },
     });
     return machine;
   }
@@ -230,7 +265,7 @@ export class LedSerial {
   #elements;
   #machines = new Machines();
   #leds = 0;
-  #board = null;     // { port, link, machine, answering } once its firmware said hello
+  #board = null;     // { port, link, machine, answering, restarts, firmware } once its firmware said hello
   #working = false;  // opening a port, waiting for a hello, or installing
   #lostPort = null;  // the board unplugged, to be taken back when it comes back
 
@@ -261,6 +296,8 @@ export class LedSerial {
     navigator.serial.addEventListener('disconnect', (event) => {
       if (this.#board?.port === event.target) this.#lost(this.#board);
     });
+    // Leaving the page puts a Firmata board back as it was found (its LED pins back to inputs).
+    window.addEventListener('pagehide', () => this.#board?.machine.leave());
     // A board allowed on an earlier visit is taken again without a click.
     for (const port of await navigator.serial.getPorts()) {
       if (this.#board) break;
@@ -304,25 +341,35 @@ export class LedSerial {
     try {
       await this.#machines.load();
       link = await PortLink.open(port, kFirmwareBaud);
-      const board = { port, link, machine: null, answering: true, hello: null };
+      const board = {
+        port, link, machine: null, answering: true, restarts: 0, firmware: '', hello: null,
+        timer: null, baud: kFirmwareBaud,
+      };
       const hello = new Promise((resolve) => { board.hello = resolve; });
-      board.machine = this.#machines.ledModule(link, () => this.#changed(board));
+      board.wait = (ms) => {
+        clearTimeout(board.timer);
+        board.timer = setTimeout(() => board.hello(LedState.AwaitingHello), ms);
+      };
+      board.machine = this.#machines.board(link, () => this.#changed(board));
       link.onLost = () => this.#lost(board);
-      const timer = setTimeout(() => board.hello(LedState.AwaitingHello), kHelloMs);
+      board.wait(kHelloMs);
       const state = await hello;
-      clearTimeout(timer);
+      clearTimeout(board.timer);
+      link = board.link;
       if (state !== LedState.Ready) {
         board.machine.end();
-        await link.close();
+        await board.reopening;
+        await board.link.close();
         if (this.#lostPort === port) return;  // the notice of the unplugged board stays
-        if (state === LedState.Refused) this.#say(texts.oldFirmware);
+        if (state === LedState.Refused)
+          this.#say(board.machine.firmata() ? texts.otherFirmata : texts.oldFirmware);
         else this.#say(quiet ? '' : texts.noHello);
         return;
       }
       this.#board = board;
       this.#lostPort = null;
       board.machine.show(this.#leds);
-      this.#say(texts.connected(board.machine.firmware()));
+      this.#say(this.#connectedText(board));
     } catch (error) {
       if (link) await link.close();
       this.#say(this.#errorText(error));
@@ -337,23 +384,62 @@ export class LedSerial {
     return texts.failed(error?.message || String(error));
   }
 
-  // The LED machine moved on: the hello that a board is waited for, then whether it answers.
+  #connectedText(board) {
+    const firmware = board.machine.firmware();
+    if (!board.machine.firmata()) return texts.connected(firmware);
+    return board.restarts > 0 ? texts.restarted(firmware) : texts.firmata(firmware);
+  }
+
+  // The board's machine moved on: the speed it talks at, the hello that a board is waited for,
+  // then whether it answers and whether it restarted.
   #changed(board) {
     const state = board.machine.state();
+    if (board.machine.baud() !== board.baud) this.#reopen(board);
     if (this.#board !== board) {
       if (state === LedState.Ready || state === LedState.Refused) board.hello(state);
       return;
     }
     const answering = state !== LedState.Silent;
-    if (answering === board.answering) return;
+    const restarts = board.machine.restarts();
+    // Firmata's name follows its version report.
+    const firmware = board.machine.firmware();
+    if (answering === board.answering && restarts === board.restarts &&
+        firmware === board.firmware) return;
     board.answering = answering;
-    this.#say(answering ? texts.connected(board.machine.firmware()) : texts.silent);
+    board.restarts = restarts;
+    board.firmware = firmware;
+    this.#say(answering ? this.#connectedText(board) : texts.silent);
+  }
+
+  // The port opened again at the speed that the board's machine now talks at (no speed changes
+  // on an open port): what the machine sends meanwhile waits, and StandardFirmata, which that
+  // opening resets, is given the time to start and report.
+  #reopen(board) {
+    board.baud = board.machine.baud();
+    const held = [];
+    board.machine.relink({ send: (bytes) => held.push(bytes), onBytes: () => {} });
+    board.wait(kFirmataReportMs);
+    const old = board.link;
+    board.reopening = (async () => {
+      await old.close();
+      try {
+        const link = await PortLink.open(board.port, board.baud);
+        link.onLost = () => this.#lost(board);
+        board.link = link;
+        board.machine.relink(link);
+        for (const bytes of held) link.send(bytes);
+      } catch {
+        this.#lost(board);
+      }
+    })();
   }
 
   async #release() {
     const board = this.#board;
     if (!board) return;
     this.#board = null;
+    // A Firmata board gets its LEDs off and its pins back to inputs first.
+    if (board.machine.leave()) await board.link.drain();
     board.machine.end();
     await board.link.close();
   }

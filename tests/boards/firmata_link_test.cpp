@@ -117,32 +117,30 @@ TEST(FirmataFrames, AreTheProtocolsBytesAndNoneIsABootLoadersWriteOrSync) {
   }
 }
 
-TEST(FirmataReplies, TheReportAndNameAreTakenApartInPiecesOfAnySize) {
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, kStart.size()}) {
+TEST(FirmataReplies, TheReportsAndNamesAreTakenApartInOrderInPiecesOfAnySize) {
+  using Version = FirmataReplyReader::Version;
+  using Name = FirmataReplyReader::Name;
+  const std::vector<FirmataReplyReader::Message> expected{
+      Version{2, 4}, Name{{2, 4}, "StandardFirmata.ino"}, Version{2, 4}};
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{200}}) {
     FirmataReplyReader reader;
-    FirmataReplyReader::Replies all;
-    const std::string bytes = "junk" + kStart + std::string("\xE0\x10\x00", 3);
+    std::vector<FirmataReplyReader::Message> messages;
+    int stray = 0;
+    const std::string bytes = "junk" + kStart + std::string("\xE0\x10\x00", 3) + kReport;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       const auto replies = reader.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()) + at,
                                         std::min(piece, bytes.size() - at)});
-      all.version_reports += replies.version_reports;
-      all.stray_bytes += replies.stray_bytes;
-      if (replies.version) all.version = replies.version;
-      if (replies.name) all.name = replies.name;
+      messages.insert(messages.end(), replies.messages.begin(), replies.messages.end());
+      stray += replies.stray_bytes;
     }
-    EXPECT_EQ(all.version_reports, 1);
-    EXPECT_EQ(all.version, (FirmataReplyReader::Version{2, 4}));
-    ASSERT_TRUE(all.name);
-    EXPECT_EQ(all.name->name, "StandardFirmata.ino");
-    EXPECT_EQ(all.name->version, (FirmataReplyReader::Version{2, 4}));
-    EXPECT_EQ(all.stray_bytes, 4) << "the analog message is Firmata's, the text is not";
+    EXPECT_EQ(messages, expected) << piece;
+    EXPECT_EQ(stray, 4) << "the analog message is Firmata's, the text is not";
   }
   // A sysex cut off by a command: the command counts.
   FirmataReplyReader reader;
   const std::string cut = std::string("\xF0\x79\x02", 3) + kReport;
   const auto replies = reader.feed({reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()});
-  EXPECT_FALSE(replies.name);
-  EXPECT_EQ(replies.version_reports, 1);
+  EXPECT_EQ(replies.messages, (std::vector<FirmataReplyReader::Message>{Version{2, 4}}));
 }
 
 TEST(FirmataLink, SendsNothingButVersionQueriesBeforeTheReportAndOnlyWhereAllowed) {
@@ -156,8 +154,8 @@ TEST(FirmataLink, SendsNothingButVersionQueriesBeforeTheReportAndOnlyWhereAllowe
   FirmataFixture named({.timings = {}, .probe_before_hello = true, .baud = kFirmataBaud});
   named.link.show(0x0F, named.now);
   EXPECT_EQ(named.line.take(), kQuery);
-  named.wait(2500 * kMs);
-  EXPECT_EQ(named.line.take(), kQuery + kQuery) << "once a second";
+  named.wait(4500 * kMs);
+  EXPECT_EQ(named.line.take(), kQuery + kQuery) << "every two seconds";
   // A board that did not reset answers with its report alone: it is told by its protocol.
   named.board_says(kReport);
   EXPECT_EQ(named.line.take(), pins(true));
@@ -235,8 +233,8 @@ TEST(FirmataLink, ASilentBoardGetsOnlyVersionQueriesUntilItReportsAgain) {
   const std::string before_silence = f.line.take();
   EXPECT_EQ(f.link.state(), LedBoardLink::State::Silent);
   EXPECT_TRUE(before_silence.ends_with(kQuery)) << "the first probe, at once";
-  // While silent: one query a second, nothing else, whatever the LEDs do.
-  for (int step = 0; step < 30; ++step) {
+  // While silent: one query every two seconds, nothing else, whatever the LEDs do.
+  for (int step = 0; step < 60; ++step) {
     f.wait(100 * kMs);
     f.link.show(static_cast<std::uint8_t>(0x30 + step), f.now);
   }
@@ -245,11 +243,17 @@ TEST(FirmataLink, ASilentBoardGetsOnlyVersionQueriesUntilItReportsAgain) {
   f.board_says(kStart);
   EXPECT_EQ(f.link.state(), LedBoardLink::State::Ready);
   f.wait(10 * kMs);
-  EXPECT_EQ(f.line.take(), pins(true) + both(0x30 + 29) + kQuery);
+  EXPECT_EQ(f.line.take(), pins(true) + both(0x30 + 59) + kQuery);
   EXPECT_EQ(f.link.restarts(), 1);
   // The queries that its start kept are answered after it: no restarts.
   f.board_says(kReport + kReport + kReport);
   EXPECT_EQ(f.link.restarts(), 1);
+  // Nor when a start and the answer to a probe kept come in one piece.
+  FirmataFixture probed({.timings = {}, .probe_before_hello = true, .baud = kFirmataBaud});
+  probed.wait(2500 * kMs);
+  probed.board_says(kReport + kName.substr(0, 3));
+  probed.board_says(kName.substr(3) + kReport);
+  EXPECT_EQ(probed.link.restarts(), 0);
   f.wait(10 * kMs);
   EXPECT_EQ(f.line.take(), "");
 }

@@ -201,6 +201,10 @@ TEST(MicrobitLink, LeavingStopsTheProgramAndSoftResetsTheBoard) {
   EXPECT_TRUE(f.link.leave(f.now));
   EXPECT_EQ(f.take(), "\x03");
   f.board_says("\x04Traceback (most recent call last):\r\nKeyboardInterrupt: \r\n\x04>");
+  // The display darkened, which a soft reset would keep as it is.
+  f.wait(100 * kMs);
+  EXPECT_EQ(f.take(), "\x01" + microbit_leaving_code(false) + "\x04");
+  f.board_says("OK\x04\x04>");
   EXPECT_EQ(f.take(), "\x02");
   f.board_says("\r\nMicroPython v1.9.2\r\nType \"help()\" for more information.\r\n>>> ");
   EXPECT_EQ(f.take(), "\x04");
@@ -215,13 +219,15 @@ TEST(MicrobitLink, LeavingStopsTheProgramAndSoftResetsTheBoard) {
 TEST(MicrobitLink, LeavingABoardThatStoppedAnsweringEndsInABoundedTime) {
   Fixture f;
   f.start_program();
+  const std::int64_t began = f.now;
   f.link.leave(f.now);
-  f.wait(899 * kMs);
+  f.wait(1199 * kMs);
   EXPECT_FALSE(f.link.settled());
-  f.wait(1 * kMs);
+  f.wait(20 * kMs);
   EXPECT_TRUE(f.link.settled());
+  EXPECT_LE(f.now - began, f.link.leave_wait_ns());
   // The same keys as ever, in case only the answers were lost.
-  EXPECT_EQ(f.take(), "\x03\x02\x04");
+  EXPECT_EQ(f.take(), "\x03\x01" + microbit_leaving_code(false) + "\x04\x02\x04");
 }
 
 }  // namespace

@@ -264,6 +264,34 @@ TEST(BoardValueTest, TheBothViewHasNoRoomForTheValueAndKeepsItsLayout) {
     EXPECT_EQ(led_square(picture, led, true), led_square(picture, led));
 }
 
+TEST(BothViewTest, BesideTheConsoleTwoRowsOfFourBit7FirstEachWithItsWeightTheConsoleAtLeft) {
+  // The both view as a 1840x800 window lays it out at a factor of 2: 200 pixels beside the console.
+  Picture picture(test_font(), View::Both, PixelSize{920, 400});
+  EXPECT_EQ(picture.console_area(), (PixelRect{0, 0, 720, 400}));
+  EXPECT_EQ(picture.board_area(), (PixelRect{720, 0, 200, 400}));
+  BoardPainter board;
+  board.paint(shares_of(kByte), board_notice_lines({"LED output: the on-screen board"}, picture),
+              picture);
+  for (int led = 0; led < 8; ++led) {
+    SCOPED_TRACE(led);
+    const PixelRect square = led_square(picture, led);
+    // Bit 7 at the top left, bit 3 under it: a nibble a row.
+    const PixelRect first_of_row = led_square(picture, led < 4 ? 3 : 7);
+    EXPECT_EQ(square.y, first_of_row.y);
+    EXPECT_EQ(square.x, led_square(picture, 7 - (7 - led) % 4).x);
+    EXPECT_GE(square.width, 2 * 16) << "two rows of the console high";
+    const PixelRect below{square.x - square.width / 4, square.y + square.height,
+                          square.width * 3 / 2, 3 * 16};
+    EXPECT_TRUE(find_text(picture, below, std::to_string(led))) << "its number";
+    EXPECT_TRUE(find_text(picture, below, std::to_string(1 << led))) << "its weight";
+    EXPECT_EQ(picture.pixel(led_centre(picture, led).x, led_centre(picture, led).y),
+              led_colour(lit(led) ? kGlowSteps : 0));
+  }
+  EXPECT_GT(led_square(picture, 3).y, led_square(picture, 7).y + led_square(picture, 7).height);
+  EXPECT_TRUE(find_text(picture, picture.board_area(), "LED output: the"))
+      << "the notices, wrapped to the board's width";
+}
+
 TEST(BoardViewTest, ShowsTheConsolesCurrentLineSmallAboveTheBoard) {
   Picture picture(test_font(), View::Board);
   ConsolePainter painter;

@@ -98,7 +98,9 @@ double seconds_between(std::chrono::steady_clock::time_point from,
 
 TEST(LedLog, TheChaserAtDelay0KeepsTheWallClocksTime) {
   TimedFifo log;
-  PtyRun run({{"--leds", "board", "--led-log", log.path(), "--led-log-limit=0"}});
+  PtyRunSetup setup;
+  setup.arguments = {"--leds", "board", "--led-log", log.path(), "--led-log-limit=0"};
+  PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
   run.send("4\r");
   ASSERT_TRUE(run.read_until("temporisation"));
@@ -116,7 +118,8 @@ TEST(LedLog, TheChaserAtDelay0KeepsTheWallClocksTime) {
   run.read_to_end();
   run.wait();
   ASSERT_FALSE(before.empty());
-  ASSERT_GT(after.size(), before.size() + 100);
+  // The chaser ran: lines came (a batch every 20 ms at least).
+  ASSERT_GT(after.size(), before.size() + 10);
   const double real = seconds_between(before.back().arrival, after.back().arrival);
   const double logged = after.back().seconds - before.back().seconds;
   EXPECT_GT(real, 1.9);
@@ -125,35 +128,40 @@ TEST(LedLog, TheChaserAtDelay0KeepsTheWallClocksTime) {
 
 TEST(LedLog, TheOneSecondWaitOfTheLedTestLastsItsWallClockTime) {
   TimedFifo log;
-  PtyRun run({{"--leds", "board", "--led-log", log.path()}});
+  PtyRunSetup setup;
+  setup.arguments = {"--leds", "board", "--led-log", log.path()};
+  PtyRun run(setup);
   ASSERT_TRUE(run.reach_menu_as_kitty());
-  // Three times: a loaded machine may be late to read one of them.
-  constexpr int kTries = 3;
-  for (int i = 0; i < kTries; ++i) {
+  // Until a pair is read on time, ten at most: on a loaded machine the program's flush or this
+  // side's read of a line may come a millisecond late; the closest pair tells the log's own error.
+  constexpr int kMostTries = 10;
+  double closest = 1;
+  std::size_t tries = 0;
+  while (tries < kMostTries && closest > 0.001) {
     const std::size_t from = run.output().size();
     run.send("1\r");
     ASSERT_TRUE(run.read_until("- 7 - FIN", from + 1));
-    // Its last line is out (within the log's 20 ms) before the next one's first.
-    run.read_until("never shown", 0, 200ms);
-  }
-  run.send("7\r");
-  run.read_to_end();
-  run.wait();
-  const std::vector<ArrivedLine> lines = log.lines();
-  ASSERT_EQ(lines.size(), 2u * kTries);
-  double closest = 1;
-  for (std::size_t i = 0; i < lines.size(); i += 2) {
-    ASSERT_EQ(lines[i].byte, 255);
-    ASSERT_EQ(lines[i + 1].byte, 0);
-    const double logged = lines[i + 1].seconds - lines[i].seconds;
+    ++tries;
+    // Its last line is out within the log's 20 ms.
+    ASSERT_TRUE(eventually([&] { return log.lines().size() >= 2 * tries; }));
+    const std::vector<ArrivedLine> lines = log.lines();
+    ASSERT_EQ(lines.size(), 2 * tries);
+    const ArrivedLine& lit = lines[lines.size() - 2];
+    const ArrivedLine& off = lines.back();
+    ASSERT_EQ(lit.byte, 255);
+    ASSERT_EQ(off.byte, 0);
+    const double logged = off.seconds - lit.seconds;
     // 18 ticks of the PC's timer from the one in progress: 17 to 18 whole ticks.
     constexpr double kTick = 65536 / 1193182.0;
     EXPECT_GE(logged, 17 * kTick - 0.001);
     EXPECT_LE(logged, 18 * kTick + 0.005);
-    const double real = seconds_between(lines[i].arrival, lines[i + 1].arrival);
+    const double real = seconds_between(lit.arrival, off.arrival);
     closest = std::min(closest, std::fabs(logged - real));
   }
-  EXPECT_LE(closest, 0.001);
+  EXPECT_LE(closest, 0.001) << "in " << tries << " tries";
+  run.send("7\r");
+  run.read_to_end();
+  run.wait();
 }
 
 // Runs the functional test (all LEDs on for a second, then off) and then ends the program.

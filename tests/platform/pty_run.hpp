@@ -26,10 +26,10 @@ using namespace std::chrono_literals;
 
 // What the child is started with besides the program itself.
 struct PtyRunSetup {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   std::vector<std::pair<std::string, std::string>> environment{{"TERM", "xterm-256color"}};
-  std::vector<std::string> unset_environment;
-  std::vector<int> ignored_signals;  // ignored before the program starts (as nohup does)
+  std::vector<std::string> unset_environment{};
+  std::vector<int> ignored_signals{};  // ignored before the program starts (as nohup does)
   int rows = 30;
   int columns = 100;
 };

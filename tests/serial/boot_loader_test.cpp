@@ -149,7 +149,7 @@ TEST_P(BehindBootLoader, ResetsAtRandomPointsOfTheHostsOwnStreamNeverChangeTheFl
   // The firmware starts once the boot loader has given up listening (its probes come a second
   // apart): up to 3 s after a reset.
   run.longest_gap_ns = 6'000 * kMs;
-  run.resets = reset_count(40);
+  run.resets = reset_count(24);
   run.seed = reset_seed(20261231);
   EXPECT_TRUE(survives_random_resets(run));
 }

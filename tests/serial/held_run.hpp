@@ -92,6 +92,11 @@ class HeldRun {
     if (!testing::write_within(keys_, text, 10s))
       throw std::runtime_error("the program took no keys");
   }
+  // Ends the keys: the program's input reaches its end, which ends the program.
+  void end_keys() {
+    if (keys_ >= 0) ::close(keys_);
+    keys_ = -1;
+  }
   // The exit status, waiting at most a minute of real time; -1 if the program hangs.
   int status() {
     const std::optional<int> status = testing::wait_within(pid_, 60s);

@@ -175,7 +175,8 @@ describe('every screen: the picture whole and large, the keyboard beside it, eve
           assert.equal(await menu.getAttribute('aria-expanded'), 'true');
         }
         for (const id of controls) {
-          const control = page.locator(`#${id}`);
+          // The file's input is unseen: its label is what a user taps.
+          const control = page.locator(id === 'open-session' ? `label:has(#${id})` : `#${id}`);
           const box = await control.boundingBox();
           assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
             `#${id} at ${JSON.stringify(box)}`);

@@ -56,6 +56,18 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     if (build === 'worker') await page.screenshot({ path: join(pageDir, '..', 'web.png') });
   });
 
+  test('every text in French, the notice from the program too, in a browser that speaks English', async () => {
+    await page.goto(server.url);
+    await waitForScreen(page, "Donnez l'adresse du port parallèle");
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.equal(await page.locator('#status').textContent(), "Sortie des LED : la carte à l'écran");
+    assert.equal(await page.evaluate(() => navigator.language), 'en-US');
+    // The file input's words are the browser's ("Choose File"): the page's own button shows.
+    assert.equal((await page.locator('#open-session').boundingBox()).width <= 1, true);
+    assert.equal(await page.locator('label.file-button').innerText(), 'Ouvrir une séance…');
+    assert.doesNotMatch(await page.locator('body').innerText(), /\b(the|LED output|Choose|file)\b/);
+  });
+
   test('a menu round trip: the functional test lights every LED for one second', async () => {
     await toMenu(page, server.url);
     await typeLine(page, '1');

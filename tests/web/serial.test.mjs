@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { launch, pageDir, plainHost, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
-import { SimulatedDevice, bridgePath, installSerial, matchingPicker } from './serial_board.mjs';
+import { existsSync } from 'node:fs';
+import { SimulatedDevice, bridgePath, installSerial, matchingPicker, standardFirmataHex } from './serial_board.mjs';
 
 const status = (page) => page.locator('#led-serial-status').textContent();
 const waitForStatus = (page, pattern, timeout = 15000) => page.waitForFunction(
@@ -150,7 +151,7 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     await start(new SimulatedDevice({ erased: true }));
     await page.goto(server.url);
     await page.click('#led-connect');
-    await waitForStatus(page, /^La carte ne répond pas comme une carte des LED de pelimora/);
+    await waitForStatus(page, /^La carte ne répond ni comme une carte des LED de pelimora ni comme une carte StandardFirmata/);
   });
 
   test('an erased board gets the firmware from its button, the bar moving to the end, then shows the LEDs', async () => {
@@ -188,6 +189,27 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
     await numerationShows(4);
     await page.waitForFunction(() => window.pelimoraPage.leds === 4);
   });
+
+  test('a StandardFirmata board is taken by the same button at its speed, lights its pins, and is taken again once plugged back',
+    { skip: !(standardFirmataHex && existsSync(standardFirmataHex)) &&
+      `StandardFirmata is missing (${standardFirmataHex || 'PELIMORA_STANDARD_FIRMATA_HEX is not set'})` },
+    async () => {
+      await start(new SimulatedDevice({ firmata: true }));
+      await toMenu(page, server.url);
+      await page.click('#led-connect');
+      await waitForStatus(page, /^LED branchées : la carte StandardFirmata 2\.4 montre les LED sur ses broches D2 à D9\.$/, 20000);
+      // Our firmware's speed first, then the port opened again at Firmata's.
+      assert.deepEqual(devices[0].opens, [115200, 57600]);
+      await numerationShows(5);
+      await devices[0].waitForPins(5);
+      await devices[0].unplug(page);
+      await waitForStatus(page, /^La carte des LED est débranchée/);
+      await page.keyboard.press('Space');
+      await typeLine(page, '9');
+      await devices[0].plug(page);
+      await waitForStatus(page, /^LED branchées : la carte StandardFirmata 2\.4/, 20000);
+      await devices[0].waitForPins(9);
+    });
 
   test('a board of another chip: its signature told, nothing written', async () => {
     await start(new SimulatedDevice({ signature: [0x1E, 0x95, 0x16] }));

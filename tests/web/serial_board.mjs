@@ -9,6 +9,11 @@ export const bridgePath = process.env.PELIMORA_SERIAL_BRIDGE;
 export const bootLoaderHex = process.env.PELIMORA_BOOT_LOADER_HEX ||
   '/usr/share/arduino/hardware/arduino/avr/bootloaders/optiboot/optiboot_atmega328.hex';
 export const firmwareHex = process.env.PELIMORA_LED_FIRMWARE_HEX;
+// StandardFirmata as block-programming tools leave it (fetched by scripts/install-deps --firmata),
+// behind the older Nanos' ATmegaBOOT.
+export const standardFirmataHex = process.env.PELIMORA_STANDARD_FIRMATA_HEX;
+export const atmegaBootHex =
+  '/usr/share/arduino/hardware/arduino/avr/bootloaders/atmega/ATmegaBOOT_168_atmega328.hex';
 const standIn = new URL('./serial_stand_in.js', import.meta.url).pathname;
 
 // An Arduino Uno's USB interface.
@@ -18,8 +23,9 @@ export class SimulatedDevice {
   // erased: the board has its boot loader only, as one that has never been flashed; silent: a
   // device that never answers (no board behind a USB serial chip); signature: a board of another
   // chip, whose boot loader (a script here) answers sync and its signature, and records the
-  // commands it gets.
-  constructor({ id = 'uno-1', info = kUno, erased = false, silent = false, signature = null } = {}) {
+  // commands it gets; firmata: StandardFirmata behind ATmegaBOOT instead of our firmware.
+  constructor({ id = 'uno-1', info = kUno, erased = false, silent = false, signature = null,
+                firmata = false } = {}) {
     this.id = id;
     this.info = info;
     this.plugged = true;
@@ -38,7 +44,8 @@ export class SimulatedDevice {
     this.commands = [];
     this.command = [];
     if (silent || signature) return;
-    const args = [bootLoaderHex, ...(erased ? [] : [firmwareHex])];
+    const args = firmata ? [atmegaBootHex, standardFirmataHex]
+                         : [bootLoaderHex, ...(erased ? [] : [firmwareHex])];
     this.bridge = spawn(bridgePath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
     createInterface({ input: this.bridge.stdout }).on('line', (line) => this.#heard(line));
   }

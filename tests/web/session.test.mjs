@@ -97,6 +97,6 @@ for (const { name, open } of pages) describe(`recorded sessions on the page ${na
     await page.waitForFunction(() => /notes\.txt:1:/.test(
       document.getElementById('session-status').textContent));
     assert.equal(await page.locator('#session-status').textContent(),
-                 'notes.txt:1: not a pelimora recording');
+                 'notes.txt:1: pas un enregistrement de pelimora');
   });
 });

@@ -65,6 +65,20 @@ TEST(WindowEndToEnd, StartUpQuestionInItsColoursThenTheMenuAndBack) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// The notice drawn with the board speaks the user's language; the console's texts stay the
+// program's (the English case is the test above, under the tests' own environment).
+TEST(WindowEndToEnd, TheNoticeBesideTheBoardInFrench) {
+  WindowRun run({"--leds=board"}, {"LANGUAGE=fr", "LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(run.wait_for([](const ReadScreen& s) { return s.shows("pour IBM & Goupil"); }));
+  const ReadScreen start = run.screen();
+  EXPECT_EQ(start.row_text(1), "Donnez l'adresse du port parallèle de l'ordinateur (en décimal)");
+  std::string notice;
+  for (const std::string& row : start.panel_rows) {
+    if (!row.empty()) notice += (notice.empty() ? "" : " ") + row;
+  }
+  EXPECT_EQ(notice, "Sortie des LED : la carte à l'écran");
+}
+
 TEST(WindowEndToEnd, AnActivityLightsTheBoardAsTheLedLogSays) {
   const std::string log = temporary_path("window_leds.txt");
   WindowRun run({"--leds=board", "--led-log=" + log});
@@ -181,12 +195,14 @@ bool code_shown(WindowRun& run, const std::string& keys, int code) {
 }
 
 TEST(WindowEndToEnd, ALayoutsCharacterIsTypedAsItsCodePage437CodeADeadKeyComposing) {
+  // The layout gets keys of its own for é, and ^ as a dead key, before the window opens: a key
+  // that xdotool would map for one press may be unmapped again before a loaded program reads it.
+  ASSERT_EQ(std::system("xmodmap -e 'keycode any = eacute' -e 'keycode any = dead_circumflex'"), 0);
   const std::string log = temporary_path("window_accents.txt");
   WindowRun run({"--leds=board", "--led-log=" + log});
   ASSERT_TRUE(reach_menu(run));
   run.enter("5");
   ASSERT_TRUE(run.wait_for_text("(T pour terminer)"));
-  // xdotool gives the keys a layout lacks a key code of their own: é, and ^ as a dead key.
   ASSERT_TRUE(code_shown(run, "eacute", 130));
   EXPECT_TRUE(run.screen().shows("\né\n")) << run.screen().text();
   ASSERT_TRUE(code_shown(run, "dead_circumflex e", 136));

@@ -40,7 +40,10 @@ void AnyBoardLink::received(std::span<const std::uint8_t> bytes, std::int64_t no
   heard_.insert(heard_.end(), bytes.begin(), bytes.end());
   while (heard_.size() > kHeardBytes) heard_.pop_front();
   const FirmataReplyReader::Replies replies = sniffer_.feed(bytes);
-  if (replies.version) {
+  const auto is_version = [](const FirmataReplyReader::Message& message) {
+    return std::holds_alternative<FirmataReplyReader::Version>(message);
+  };
+  if (std::any_of(replies.messages.begin(), replies.messages.end(), is_version)) {
     become_firmata(module_.baud(), false, now_ns);
     const std::vector<std::uint8_t> heard(heard_.begin(), heard_.end());
     heard_.clear();

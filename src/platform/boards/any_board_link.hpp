@@ -45,10 +45,14 @@ class AnyBoardLink final : public LedBoardLink {
   std::string refusal(const std::string& device) const override { return link().refusal(device); }
   std::uint32_t baud() const override { return link().baud(); }
   int restarts() const override { return link().restarts(); }
+  std::string silence(const std::string& device) const override { return link().silence(device); }
+  std::int64_t leave_wait_ns() const override { return link().leave_wait_ns(); }
   bool leave(std::int64_t now_ns) override { return link().leave(now_ns); }
 
   // Whether the firmware is taken for Firmata.
   bool firmata() const { return firmata_ != nullptr; }
+  // Our firmware's link, listened to first (its hello, once it said one).
+  const LedModuleLink& module() const { return module_; }
 
  private:
   LedBoardLink& link() { return firmata_ ? static_cast<LedBoardLink&>(*firmata_) : module_; }

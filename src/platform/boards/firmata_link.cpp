@@ -63,52 +63,59 @@ bool FirmataLink::leave(std::int64_t now_ns) {
 }
 
 void FirmataLink::received(std::span<const std::uint8_t> bytes, std::int64_t now_ns) {
-  if (state_ == State::Refused) return;
-  const FirmataReplyReader::Replies replies = reader_.feed(bytes);
-  if (replies.version) {
-    if (replies.version->major != kFirmataProtocolMajor) {
-      version_ = replies.version;
-      state_ = State::Refused;
-      return;
-    }
-    version_ = replies.version;
-    // Any report shows the board alive; one that no query asked for is the firmware's start.
-    const bool answer = queries_out_ > 0;
-    queries_out_ = std::max(0, queries_out_ - replies.version_reports);
-    asked_ns_.reset();
-    if (state_ != State::Ready) {
-      name_follows_ = state_ == State::AwaitingHello ? NameFollows::Opening : NameFollows::Silence;
-      state_ = State::Ready;
-      next_probe_ns_.reset();
-      set_pins(now_ns);
-    } else if (!answer) {
-      ++restarts_;
-      name_follows_ = NameFollows::Restart;
-      set_pins(now_ns);
+  for (const FirmataReplyReader::Message& message : reader_.feed(bytes).messages) {
+    if (state_ == State::Refused) return;
+    if (const auto* version = std::get_if<FirmataReplyReader::Version>(&message)) {
+      on_version(*version, now_ns);
     } else {
-      name_follows_ = NameFollows::Nothing;
-    }
-  }
-  if (replies.name) {
-    name_ = replies.name;
-    // The firmware sends its name only at its start, right after its report.
-    switch (std::exchange(name_follows_, NameFollows::Nothing)) {
-      case NameFollows::Silence:
-        ++restarts_;  // its pins were set at its report
-        break;
-      case NameFollows::Nothing:
-        // A start whose report was taken for an answer.
-        if (state_ == State::Ready) {
-          ++restarts_;
-          set_pins(now_ns);
-        }
-        break;
-      case NameFollows::Opening:
-      case NameFollows::Restart:
-        break;
+      on_name(std::get<FirmataReplyReader::Name>(message), now_ns);
     }
   }
   pump(now_ns);
+}
+
+void FirmataLink::on_version(const FirmataReplyReader::Version& version, std::int64_t now_ns) {
+  version_ = version;
+  if (version.major != kFirmataProtocolMajor) {
+    state_ = State::Refused;
+    return;
+  }
+  // Any report shows the board alive; one that no query asked for is the firmware's start.
+  const bool answer = queries_out_ > 0;
+  queries_out_ = std::max(0, queries_out_ - 1);
+  asked_ns_.reset();
+  if (state_ != State::Ready) {
+    name_follows_ = state_ == State::AwaitingHello ? NameFollows::Opening : NameFollows::Silence;
+    state_ = State::Ready;
+    next_probe_ns_.reset();
+    set_pins(now_ns);
+  } else if (!answer) {
+    ++restarts_;
+    name_follows_ = NameFollows::Restart;
+    set_pins(now_ns);
+  } else {
+    name_follows_ = NameFollows::Nothing;
+  }
+}
+
+void FirmataLink::on_name(const FirmataReplyReader::Name& name, std::int64_t now_ns) {
+  name_ = name;
+  // The firmware sends its name only at its start, right after its report.
+  switch (std::exchange(name_follows_, NameFollows::Nothing)) {
+    case NameFollows::Silence:
+      ++restarts_;  // its pins were set at its report
+      break;
+    case NameFollows::Nothing:
+      // A start whose report was taken for an answer.
+      if (state_ == State::Ready) {
+        ++restarts_;
+        set_pins(now_ns);
+      }
+      break;
+    case NameFollows::Opening:
+    case NameFollows::Restart:
+      break;
+  }
 }
 
 void FirmataLink::pump(std::int64_t now_ns) {
@@ -201,6 +208,12 @@ std::string FirmataLink::firmware() const {
     return name + " " + numbered(name_->version);
   }
   return version_ ? "Firmata " + numbered(*version_) : std::string();
+}
+
+std::string FirmataLink::silence(const std::string& device) const {
+  return translation::fill(
+      _("%s on %s does not answer; asking it for its version every two seconds"),
+      {firmware(), device});
 }
 
 std::string FirmataLink::refusal(const std::string& device) const {

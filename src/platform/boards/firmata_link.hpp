@@ -30,8 +30,10 @@ struct FirmataTimings {
   // While the LEDs change, the board is asked for its version this often: a reset is noticed
   // within the two, 250 ms.
   std::int64_t check_interval_ns = 100'000'000;
-  // A silent board (and, where allowed, one that has not reported yet) is asked this often.
-  std::int64_t probe_interval_ns = 1'000'000'000;
+  // A silent board (and, where allowed, one that has not reported yet) is asked this often:
+  // more often would keep ATmegaBOOT from starting the firmware, as each byte that it gets
+  // starts its wait of about 1.3 s again (it gives up after five).
+  std::int64_t probe_interval_ns = 2'000'000'000;
 };
 
 class FirmataLink final : public LedBoardLink {
@@ -58,6 +60,7 @@ class FirmataLink final : public LedBoardLink {
   std::string refusal(const std::string& device) const override;
   std::uint32_t baud() const override { return options_.baud; }
   int restarts() const override { return restarts_; }
+  std::string silence(const std::string& device) const override;
   // The LEDs off, then their pins back to inputs.
   bool leave(std::int64_t now_ns) override;
 
@@ -73,6 +76,8 @@ class FirmataLink final : public LedBoardLink {
     Restart,  // a start already told by its unasked report
   };
 
+  void on_version(const FirmataReplyReader::Version& version, std::int64_t now_ns);
+  void on_name(const FirmataReplyReader::Name& name, std::int64_t now_ns);
   void send(const FirmataBytes& bytes, std::int64_t now_ns);
   void ask_version(std::int64_t now_ns);
   // Asks for the version, and again after the probe interval while the board is not ready.

@@ -90,10 +90,8 @@ FirmataReplyReader::Replies FirmataReplyReader::feed(std::span<const std::uint8_
     }
     message_.push_back(byte);
     if (message_.size() < message_size(message_[0])) continue;
-    if (message_[0] == kReportVersion) {
-      ++replies.version_reports;
-      replies.version = Version{message_[1], message_[2]};
-    }
+    if (message_[0] == kReportVersion)
+      replies.messages.emplace_back(Version{message_[1], message_[2]});
     message_.clear();
   }
   return replies;
@@ -107,7 +105,7 @@ void FirmataReplyReader::end_sysex(Replies& replies) {
       const int code = message_[i] | message_[i + 1] << 7;
       name.name += code >= 0x20 && code < 0x7F ? static_cast<char>(code) : '?';
     }
-    replies.name = std::move(name);
+    replies.messages.emplace_back(std::move(name));
   }
   message_.clear();
 }

@@ -5,9 +5,9 @@
 // D(2+k): D2 to D7 are on port 0, D8 and D9 on port 1.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace pelimora::boards {
@@ -44,10 +44,9 @@ class FirmataReplyReader {
     std::string name;  // as sent ("StandardFirmata.ino"), bytes above 0x7E shown as '?'
     friend bool operator==(const Name&, const Name&) = default;
   };
+  using Message = std::variant<Version, Name>;
   struct Replies {
-    int version_reports = 0;
-    std::optional<Version> version;  // the last one
-    std::optional<Name> name;        // the last one
+    std::vector<Message> messages;  // in the order they came
     // Bytes that are no Firmata message (another firmware, or another line speed).
     int stray_bytes = 0;
   };

@@ -85,9 +85,7 @@ void MicrobitLink::step(std::int64_t now_ns) {
     case Phase::EnteringRaw:
       if (!heard(kRawPrompt)) return;
       answered_ = true;
-      code_sent_ = 0;
-      enter(Phase::SendingCode, now_ns, 0);
-      on_timeout(now_ns);
+      send_paced(program_, Phase::SendingCode, now_ns);
       return;
     case Phase::Starting:
       if (heard(kMicrobitReady)) {
@@ -107,6 +105,10 @@ void MicrobitLink::step(std::int64_t now_ns) {
       return;
     case Phase::LeavingStop:
       if (!heard(kRawEnd)) return;
+      send_paced(leaving_code(), Phase::LeavingClearing, now_ns);
+      return;
+    case Phase::LeavingCleared:
+      if (!heard(kRawEnd)) return;
       send(kCtrlB);
       enter(Phase::LeavingRaw, now_ns, timings.leave_step_wait_ns);
       return;
@@ -120,10 +122,32 @@ void MicrobitLink::step(std::int64_t now_ns) {
       return;
     case Phase::Interrupting:
     case Phase::SendingCode:
+    case Phase::LeavingClearing:
     case Phase::Waiting:
     case Phase::Left:
       return;
   }
+}
+
+// Ctrl+A first: the raw REPL starts its line afresh, without the LED bytes that were on their way
+// when Ctrl+C stopped the program.
+std::string MicrobitLink::leaving_code() const {
+  return std::string(kCtrlA) + microbit_leaving_code(options_.pins) + std::string(kCtrlD);
+}
+
+void MicrobitLink::send_paced(std::string code, Phase phase, std::int64_t now_ns) {
+  code_ = std::move(code);
+  code_sent_ = 0;
+  enter(phase, now_ns, 0);
+  on_timeout(now_ns);
+}
+
+bool MicrobitLink::send_chunk(std::int64_t now_ns) {
+  const std::size_t size = std::min(kChunkBytes, code_.size() - code_sent_);
+  send(std::string_view(code_).substr(code_sent_, size));
+  code_sent_ += size;
+  phase_deadline_ns_ = now_ns + options_.timings.chunk_interval_ns;
+  return code_sent_ == code_.size();
 }
 
 void MicrobitLink::on_timeout(std::int64_t now_ns) {
@@ -133,17 +157,12 @@ void MicrobitLink::on_timeout(std::int64_t now_ns) {
       send(kCtrlA);
       enter(Phase::EnteringRaw, now_ns, timings.answer_wait_ns);
       return;
-    case Phase::SendingCode: {
-      const std::size_t size = std::min(kChunkBytes, program_.size() - code_sent_);
-      send(std::string_view(program_).substr(code_sent_, size));
-      code_sent_ += size;
-      if (code_sent_ < program_.size()) {
-        phase_deadline_ns_ = now_ns + timings.chunk_interval_ns;
-      } else {
-        enter(Phase::Starting, now_ns, timings.answer_wait_ns);
-      }
+    case Phase::SendingCode:
+      if (send_chunk(now_ns)) enter(Phase::Starting, now_ns, timings.answer_wait_ns);
       return;
-    }
+    case Phase::LeavingClearing:
+      if (send_chunk(now_ns)) enter(Phase::LeavingCleared, now_ns, timings.leave_step_wait_ns);
+      return;
     case Phase::EnteringRaw:
     case Phase::Starting:
       if (silent_ || now_ns - attempt_began_ns_ >= timings.give_up_ns) {
@@ -163,6 +182,9 @@ void MicrobitLink::on_timeout(std::int64_t now_ns) {
       try_again(now_ns);
       return;
     case Phase::LeavingStop:
+      send_paced(leaving_code(), Phase::LeavingClearing, now_ns);
+      return;
+    case Phase::LeavingCleared:
       send(kCtrlB);
       enter(Phase::LeavingRaw, now_ns, timings.leave_step_wait_ns);
       return;
@@ -201,12 +223,14 @@ bool MicrobitLink::leave(std::int64_t now_ns) {
 }
 
 std::int64_t MicrobitLink::leave_wait_ns() const {
-  // Its three steps, each given up on after its own wait, and a little more.
-  return 3 * options_.timings.leave_step_wait_ns + 100'000'000;
+  // Its four steps, each given up on after its own wait, the chunks, and a little more.
+  return 4 * options_.timings.leave_step_wait_ns + 200'000'000;
 }
 
+// The firmware that this link speaks to, even before it answered: "MicroPython on DEVICE" is
+// what is in use until the board is found silent.
 std::string MicrobitLink::firmware() const {
-  return answered_ ? "MicroPython" : "";
+  return "MicroPython";
 }
 
 std::string MicrobitLink::refusal(const std::string& device) const {

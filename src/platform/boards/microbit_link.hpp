@@ -10,7 +10,7 @@
 // byte, with at most two values unanswered, so the board follows the latest value at its own
 // speed and ends at the last one. A board that stops answering, or never answered, is tried
 // again once a second. Leaving stops the program and soft-resets the board, which runs main.py
-// again.
+// again, once the display is dark (a soft reset keeps it as it was) and the pins are inputs.
 
 #include <cstdint>
 #include <optional>
@@ -74,15 +74,17 @@ class MicrobitLink final : public LedBoardLink {
 
  private:
   enum class Phase {
-    Interrupting,  // Ctrl+C sent; Ctrl+A follows
-    EnteringRaw,   // Ctrl+A sent; waiting for the raw REPL's prompt
-    SendingCode,   // the program, chunk by chunk, then Ctrl+D
-    Starting,      // waiting for the program's ready line
-    Running,       // LED values go
-    Waiting,       // nothing answered; tried again at retry_at_
-    LeavingStop,   // Ctrl+C sent to the program; waiting for the raw REPL's prompt
-    LeavingRaw,    // Ctrl+B sent; waiting for the normal REPL's prompt
-    LeavingReset,  // Ctrl+D sent; waiting for the soft reset
+    Interrupting,     // Ctrl+C sent; Ctrl+A follows
+    EnteringRaw,      // Ctrl+A sent; waiting for the raw REPL's prompt
+    SendingCode,      // the program, chunk by chunk, then Ctrl+D
+    Starting,         // waiting for the program's ready line
+    Running,          // LED values go
+    Waiting,          // nothing answered; tried again at retry_at_
+    LeavingStop,      // Ctrl+C sent to the program; waiting for the raw REPL's prompt
+    LeavingClearing,  // the code that darkens the display (and frees the pins), chunk by chunk
+    LeavingCleared,   // waiting for its end
+    LeavingRaw,       // Ctrl+B sent; waiting for the normal REPL's prompt
+    LeavingReset,     // Ctrl+D sent; waiting for the soft reset
     Left,
   };
 
@@ -94,10 +96,16 @@ class MicrobitLink final : public LedBoardLink {
   void on_timeout(std::int64_t now_ns);
   void pump(std::int64_t now_ns);
   void try_again(std::int64_t now_ns);
+  // Starts sending `code` in chunks, in `phase`.
+  void send_paced(std::string code, Phase phase, std::int64_t now_ns);
+  // Sends the next chunk of the code; true once it has all gone.
+  bool send_chunk(std::int64_t now_ns);
+  std::string leaving_code() const;
 
   ByteSink& sink_;
   const Options options_;
   const std::string program_;
+  std::string code_;  // the code being sent, Ctrl+D at its end
   Phase phase_ = Phase::Interrupting;
   std::int64_t phase_deadline_ns_ = 0;
   std::int64_t attempt_began_ns_ = 0;

@@ -25,6 +25,14 @@ std::string microbit_program(bool pins) {
   return program;
 }
 
+std::string microbit_leaving_code(bool pins) {
+  std::string code =
+      "from microbit import *\n"
+      "display.clear()\n";
+  if (pins) code += "for p in(pin0,pin1,pin2,pin8,pin12,pin13,pin14,pin16):p.read_digital()\n";
+  return code;
+}
+
 std::array<std::uint8_t, 2> microbit_led_bytes(std::uint8_t value) {
   return {static_cast<std::uint8_t>(0x40 | value >> 4),
           static_cast<std::uint8_t>(0x60 | (value & 0x0F))};

@@ -22,6 +22,11 @@ inline constexpr std::uint8_t kMicrobitAck = '!';
 // P14 and P16 follow LEDs 0 to 7.
 std::string microbit_program(bool pins);
 
+// What leaving runs, in the raw REPL, before the soft reset that starts main.py again (which
+// keeps the display and the pins as they were): the display dark and, with `pins`, the edge pins
+// back to inputs.
+std::string microbit_leaving_code(bool pins);
+
 // The two bytes of an LED value.
 std::array<std::uint8_t, 2> microbit_led_bytes(std::uint8_t value);
 

@@ -60,12 +60,6 @@ boards::LedModuleLink::Options module_options(const BoardChoice& choice,
           .wiring = choice.wiring};
 }
 
-boards::FirmataTimings firmata_timings(const SerialTimings& timings) {
-  boards::FirmataTimings firmata;
-  firmata.probe_interval_ns = ns_of(timings.probe_interval);
-  return firmata;
-}
-
 std::unique_ptr<boards::LedBoardLink> make_link(ByteSink& sink, const BoardChoice& choice,
                                                 const SerialTimings& timings) {
   const std::int64_t now = steady_now_ns();
@@ -73,7 +67,7 @@ std::unique_ptr<boards::LedBoardLink> make_link(ByteSink& sink, const BoardChoic
     case BoardKind::Firmata:
       return std::make_unique<boards::FirmataLink>(
           sink,
-          boards::FirmataLink::Options{.timings = firmata_timings(timings),
+          boards::FirmataLink::Options{.timings = {},
                                        .probe_before_hello = choice.named_by_user,
                                        .baud = boards::kFirmataBaud},
           now);
@@ -81,7 +75,7 @@ std::unique_ptr<boards::LedBoardLink> make_link(ByteSink& sink, const BoardChoic
       return std::make_unique<boards::AnyBoardLink>(
           sink,
           boards::AnyBoardLink::Options{.module = module_options(choice, timings),
-                                        .firmata = firmata_timings(timings),
+                                        .firmata = {},
                                         .module_wait_ns = ns_of(timings.hello_wait)},
           now);
     case BoardKind::Microbit: {

@@ -29,10 +29,16 @@ std::int64_t ns_of(std::chrono::milliseconds time) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
 }
 
+// Whether the board runs our module's firmware (whose link names it "pelimora ...").
+bool ours(const SerialBoard& board) {
+  const std::string firmware = board.link().firmware();
+  return firmware.empty() || firmware.starts_with("pelimora");
+}
+
 // What is in use: our module as "serial DEVICE", another firmware by its name.
 std::string in_use(const SerialBoard& board) {
+  if (ours(board)) return "serial " + board.path();
   const std::string firmware = board.link().firmware();
-  if (firmware.empty() || firmware.starts_with("pelimora")) return "serial " + board.path();
   using translation::fill;
   std::string text = fill(_("%s on %s"), {firmware, board.path()});
   const int restarts = board.link().restarts();
@@ -55,7 +61,7 @@ SerialOutput::SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug repl
       replug_(std::move(replug)),
       timings_(timings),
       wake_fd_(make_eventfd()),
-      status_(status_of(*board_)) {
+      status_(in_use(*board_)) {
   thread_ = std::thread([this] { run(); });
 }
 

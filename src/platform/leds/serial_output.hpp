@@ -31,8 +31,8 @@ struct SerialReplug {
 
 class SerialOutput final : public LedOutput {
  public:
-  // Takes a board whose firmware has said hello, or a micro:bit whose MicroPython did not answer
-  // (which the description then tells).
+  // Takes a board whose firmware has said hello, or a micro:bit whose MicroPython did not answer,
+  // whose notice then comes as a change of the description (told on standard error on piped input).
   SerialOutput(std::unique_ptr<SerialBoard> board, SerialReplug replug,
                const SerialTimings& timings);
   // Sends the last byte written if it is not there yet (waiting a bounded time), then closes

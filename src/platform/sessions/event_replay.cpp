@@ -59,10 +59,7 @@ TimeOfDay EventReplay::time_of_day() {
 
 std::optional<KeyEvent> EventReplay::poll_event() {
   ++looks_;
-  if (++looks_since_viewer_ >= kLooksPerViewerLook) {
-    serve_viewer();
-    hold_while_paused();
-  }
+  if (++looks_since_viewer_ >= kLooksPerViewerLook) pace_to(time_of_looks());
   skip_passed(Kind::Key);
   if (due(Kind::Key)) {
     const KeyEvent key = take().key;
@@ -119,6 +116,15 @@ const SessionEvent& EventReplay::take() {
 void EventReplay::finish() {
   if (const SessionEvent* next = next_event(); next != nullptr) pace_to(next->time_ns);
   throw ReplayFinished{};
+}
+
+std::int64_t EventReplay::time_of_looks() const {
+  const SessionEvent* next = next_event();
+  if (next == nullptr || next->looks == 0) return last_recorded_ns_;
+  const double share =
+      std::min(1.0, static_cast<double>(looks_) / static_cast<double>(next->looks));
+  return last_recorded_ns_ +
+         static_cast<std::int64_t>(share * static_cast<double>(next->time_ns - last_recorded_ns_));
 }
 
 std::int64_t EventReplay::log_time_ns() {

@@ -46,6 +46,10 @@ class EventReplay final : public SessionReplay {
   const SessionEvent& take();
   // The end of the recorded run, or of a recording cut short.
   [[noreturn]] void finish();
+  // The recorded time that the looks since the last event have reached, counting them as spread
+  // evenly up to the next one: a loop that looks without waiting (the chaser at delay 0) goes at
+  // the recorded run's pace.
+  std::int64_t time_of_looks() const;
   void pace_to(std::int64_t recorded_ns);
   void serve_viewer();
   void hold_while_paused();

@@ -1,6 +1,7 @@
 // The page's handle on the serial protocols (serial.js, on the page's main thread, beside the
-// program's worker): the LED module's host side and the boot loader's client, the same C++
-// machines that the Linux program runs over a tty. Each is made with the number of a JavaScript
+// program's worker): a board's host side (our LED module's or StandardFirmata's, told apart by
+// what the board says) and the boot loader's client, the same C++ machines that the Linux
+// program runs over a tty. Each is made with the number of a JavaScript
 // sink that carries its bytes to the port, then told the bytes that came and the time; after each
 // call the page asks for the next deadline and sets a timer for it. Times are the page's
 // performance.now(), in milliseconds.
@@ -10,11 +11,12 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string>
 
+#include "platform/boards/any_board_link.hpp"
 #include "platform/boards/byte_link.hpp"
 #include "platform/boards/intel_hex.hpp"
 #include "platform/boards/led_firmware.hpp"
-#include "platform/boards/led_module_link.hpp"
 #include "platform/boards/stk500_flasher.hpp"
 
 // clang-format off
@@ -56,23 +58,30 @@ class PageMachine {
   JsSink sink_;
 };
 
-class LedModuleMachine final : public PageMachine {
+// A board that shows the LEDs, whichever firmware it runs.
+class BoardMachine final : public PageMachine {
  public:
-  LedModuleMachine(int sink, std::int64_t now_ns)
+  BoardMachine(int sink, std::int64_t now_ns)
       : PageMachine(sink), link_(sink_, options(), now_ns) {}
 
   LinkProtocol& protocol() override { return link_; }
-  boards::LedModuleLink& link() { return link_; }
+  boards::AnyBoardLink& link() { return link_; }
+  // The firmware's name, kept for the page to read.
+  const char* firmware() {
+    firmware_ = link_.firmware();
+    return firmware_.c_str();
+  }
 
  private:
   // The person picked the port: a board that did not reset on opening may be asked for its hello.
-  static boards::LedModuleLink::Options options() {
-    boards::LedModuleLink::Options options;
-    options.probe_before_hello = true;
+  static boards::AnyBoardLink::Options options() {
+    boards::AnyBoardLink::Options options;
+    options.module.probe_before_hello = true;
     return options;
   }
 
-  boards::LedModuleLink link_;
+  boards::AnyBoardLink link_;
+  std::string firmware_;
 };
 
 class FlasherMachine final : public PageMachine {
@@ -105,14 +114,14 @@ boards::FlashImage FlasherMachine::built_in_firmware() {
 
 }  // namespace pelimora::web
 
+using pelimora::web::BoardMachine;
 using pelimora::web::FlasherMachine;
-using pelimora::web::LedModuleMachine;
 using pelimora::web::PageMachine;
 
 namespace {
 
-pelimora::boards::LedModuleLink& led_link_of(PageMachine* machine) {
-  return static_cast<LedModuleMachine*>(machine)->link();
+BoardMachine& board_of(PageMachine* machine) {
+  return *static_cast<BoardMachine*>(machine);
 }
 
 const FlasherMachine& flasher_of(PageMachine* machine) {
@@ -143,24 +152,50 @@ EMSCRIPTEN_KEEPALIVE void pelimora_link_delete(PageMachine* machine) {
   delete machine;
 }
 
-EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_led_module_new(int sink, double now_ms) {
-  return new LedModuleMachine(sink, pelimora::web::ns_of(now_ms));
+// A board's host side, for a port that the person picked: our LED module's firmware or
+// StandardFirmata.
+EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_board_new(int sink, double now_ms) {
+  return new BoardMachine(sink, pelimora::web::ns_of(now_ms));
 }
 
 // The LEDs that the board is to show.
-EMSCRIPTEN_KEEPALIVE void pelimora_led_module_show(PageMachine* machine, int value, double now_ms) {
-  led_link_of(machine).show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
+EMSCRIPTEN_KEEPALIVE void pelimora_board_show(PageMachine* machine, int value, double now_ms) {
+  board_of(machine).link().show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
 }
 
-// As boards::LedModuleLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
-EMSCRIPTEN_KEEPALIVE int pelimora_led_module_state(PageMachine* machine) {
-  return static_cast<int>(led_link_of(machine).state());
+// As boards::LedBoardLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
+EMSCRIPTEN_KEEPALIVE int pelimora_board_state(PageMachine* machine) {
+  return static_cast<int>(board_of(machine).link().state());
 }
 
-// The firmware's version from its last hello (UTF-8); empty before one.
-EMSCRIPTEN_KEEPALIVE const char* pelimora_led_module_firmware(PageMachine* machine) {
-  const auto& hello = led_link_of(machine).hello();
+// 1 when the board is taken for StandardFirmata, 0 for our LED module.
+EMSCRIPTEN_KEEPALIVE int pelimora_board_firmata(PageMachine* machine) {
+  return board_of(machine).link().firmata() ? 1 : 0;
+}
+
+// The firmware as the board told it (UTF-8): our module's version from its last hello, or
+// Firmata's name and version ("StandardFirmata 2.4"); empty before it told.
+EMSCRIPTEN_KEEPALIVE const char* pelimora_board_firmware(PageMachine* machine) {
+  auto& board = board_of(machine);
+  if (board.link().firmata()) return board.firmware();
+  const auto& hello = board.link().module().hello();
   return hello ? hello->firmware.c_str() : "";
+}
+
+// The line's speed that the board is to be talked to at now: the port is opened again at it
+// when it changes.
+EMSCRIPTEN_KEEPALIVE int pelimora_board_baud(PageMachine* machine) {
+  return static_cast<int>(board_of(machine).link().baud());
+}
+
+EMSCRIPTEN_KEEPALIVE int pelimora_board_restarts(PageMachine* machine) {
+  return board_of(machine).link().restarts();
+}
+
+// Leaving: 1 when the board is sent something for it (Firmata's LEDs off and pins back to
+// inputs), 0 when its LEDs keep their value.
+EMSCRIPTEN_KEEPALIVE int pelimora_board_leave(PageMachine* machine, double now_ms) {
+  return board_of(machine).link().leave(pelimora::web::ns_of(now_ms)) ? 1 : 0;
 }
 
 // Flashing the firmware built into this module; the board must be in its boot loader (reset).

@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -140,8 +141,11 @@ struct Run {
 // after the run so that its LED log can still be saved.
 extern "C" {
 
-// A run on the font's bytes; nullptr when they are not a usable font.
+// A run on the font's bytes; nullptr when they are not a usable font. The page speaks French:
+// its notices and the recordings' faults come from the French catalogue, through the C
+// library's LC_MESSAGES as on Linux.
 EMSCRIPTEN_KEEPALIVE pelimora::web::Run* pelimora_new_run(const std::uint8_t* font, int size) {
+  std::setlocale(LC_MESSAGES, "fr");
   try {
     return new pelimora::web::Run{
         {},
