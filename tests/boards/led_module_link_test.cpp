@@ -124,11 +124,11 @@ TEST(LedModuleLink, SendsNothingButProbesBeforeTheHelloAndOnlyWhereAllowed) {
   Fixture named({.timings = {}, .probe_before_hello = true, .wiring = std::nullopt});
   EXPECT_EQ(named.line.take(), kProbe) << "at once: a board that did not reset";
   named.link.show(5, 0);
-  named.wait(999 * kMs);
-  EXPECT_EQ(named.line.take(), "");
+  named.wait(1999 * kMs);
+  EXPECT_EQ(named.line.take(), "") << "a boot loader's window without a probe";
   named.wait(2 * kMs);
-  EXPECT_EQ(named.line.take(), kProbe) << "one a second";
-  named.wait(3000 * kMs);
+  EXPECT_EQ(named.line.take(), kProbe) << "one every two seconds before the first hello";
+  named.wait(6000 * kMs);
   EXPECT_EQ(named.line.take(), kProbe + kProbe + kProbe);
   named.board_says(kHello);
   EXPECT_EQ(named.line.take(), led(5));

@@ -75,11 +75,13 @@ inline bool wait_for_lines(const std::string& path, std::size_t count) {
 
 class TmuxTerminal {
  public:
-  // Starts `PELIMORA_BINARY arguments` in a window of the given size.
-  TmuxTerminal(const std::string& arguments, int columns, int rows)
+  // Starts `PELIMORA_BINARY arguments` in a window of the given size, with the environment's
+  // NAME=value words (for sh, before the program) when there are any.
+  TmuxTerminal(const std::string& arguments, int columns, int rows,
+               const std::string& environment = "")
       : socket_(temporary_path("tmux.sock")) {
-    const std::string script = "before=$(stty -g); " + std::string(PELIMORA_BINARY) + " " +
-                               arguments +
+    const std::string script = "before=$(stty -g); " + environment + " " +
+                               std::string(PELIMORA_BINARY) + " " + arguments +
                                "; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo "
                                "modes-restored; echo \"[exit $status]\"; exec sleep 600";
     tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(columns) + " -y " +

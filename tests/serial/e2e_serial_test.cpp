@@ -218,12 +218,6 @@ class ProgramBehindBootLoader : public ::testing::TestWithParam<BootLoader> {};
 
 TEST_P(ProgramBehindBootLoader, ResetsAtRandomPointsOfTheChaserLeaveTheFlashAndEndAtTheLastByte) {
   if (!std::ifstream(GetParam().hex)) GTEST_SKIP() << missing(GetParam());
-  if (GetParam().baud != kFirmwareBaud) {
-    // Measured here: the probes, garbled at 57600 baud, are bytes that ATmegaBOOT does not know,
-    // and each makes it listen 1.3 s more, until its fifth: it hands over about 3 s after the
-    // opening, past the program's 2.5 s wait for the hello. With a 6 s wait this case passes.
-    GTEST_SKIP() << "the program gives up on an older Nano before ATmegaBOOT hands over";
-  }
   PtyBoard board(flash_of(GetParam(), PELIMORA_LED_FIRMWARE_HEX));
   HeldRun run(PELIMORA_BINARY, {"--leds", "serial:" + board.path()});
   run.keys("888\n4\n0\n");

@@ -65,6 +65,20 @@ TEST(WindowEndToEnd, StartUpQuestionInItsColoursThenTheMenuAndBack) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// The notice drawn with the board speaks the user's language; the console's texts stay the
+// program's (the English case is the test above, under the tests' own environment).
+TEST(WindowEndToEnd, TheNoticeBesideTheBoardInFrench) {
+  WindowRun run({"--leds=board"}, {"LANGUAGE=fr", "LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(run.wait_for([](const ReadScreen& s) { return s.shows("pour IBM & Goupil"); }));
+  const ReadScreen start = run.screen();
+  EXPECT_EQ(start.row_text(1), "Donnez l'adresse du port parallèle de l'ordinateur (en décimal)");
+  std::string notice;
+  for (const std::string& row : start.panel_rows) {
+    if (!row.empty()) notice += (notice.empty() ? "" : " ") + row;
+  }
+  EXPECT_EQ(notice, "Sortie des LED : la carte à l'écran");
+}
+
 TEST(WindowEndToEnd, AnActivityLightsTheBoardAsTheLedLogSays) {
   const std::string log = temporary_path("window_leds.txt");
   WindowRun run({"--leds=board", "--led-log=" + log});

@@ -18,7 +18,8 @@ void LedModuleLink::send(const LedModuleFrame& frame) {
 
 void LedModuleLink::probe(std::int64_t now_ns) {
   send(probe_frame());
-  next_probe_ns_ = now_ns + options_.timings.probe_interval_ns;
+  next_probe_ns_ = now_ns + (hello_ ? options_.timings.probe_interval_ns
+                                    : options_.timings.boot_probe_interval_ns);
 }
 
 void LedModuleLink::show(std::uint8_t value, std::int64_t now_ns) {
@@ -97,7 +98,7 @@ bool LedModuleLink::settled() const {
 
 std::string LedModuleLink::firmware() const {
   if (!hello_ || hello_->protocol != kLedModuleProtocol) return {};
-  return "pelimora LED firmware " + hello_->firmware;
+  return "pelimora LED firmware " + hello_->firmware;  // a name, not a message
 }
 
 std::string LedModuleLink::refusal(const std::string& device) const {

@@ -7,7 +7,8 @@
 // from those the board shows, with at most two frames unacknowledged, so the board follows the
 // latest value at the line's speed and ends at the last one. A write unacknowledged in time
 // means a byte was lost or the board went quiet: it is probed then, and once a second while it
-// is silent; every hello (a reset, a probe's answer) has the current LEDs sent again.
+// is silent; every hello (a reset, a probe's answer) has the current LEDs sent again. Probes
+// before the first hello are further apart, to let a boot loader hand over.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,10 @@ namespace pelimora::boards {
 struct LedModuleTimings {
   std::int64_t ack_wait_ns = 100'000'000;
   std::int64_t probe_interval_ns = 1'000'000'000;
+  // Before the first hello the board may be in its boot loader, which takes a probe sent at
+  // another speed for bytes it does not know and listens longer for each (ATmegaBOOT 1.3 s more):
+  // probes are then this far apart, so that the boot loader hands over between two of them.
+  std::int64_t boot_probe_interval_ns = 2'000'000'000;
 };
 
 inline constexpr std::uint32_t kLedModuleBaud = 115'200;

@@ -31,8 +31,9 @@ std::string size_text(std::uint64_t bytes) {
   if (error == EACCES || error == EPERM) advice = _("; choose a file that you may write");
   if (error == ENOENT) advice = _("; its folder must exist");
   if (error == EISDIR) advice = _("; name a file in it");
-  throw std::runtime_error(translation::fill(failure, {path}) + ": " + std::strerror(error) +
-                           advice);
+  throw std::runtime_error(
+      translation::fill(_("%s: %s"), {translation::fill(failure, {path}), std::strerror(error)}) +
+      advice);
 }
 
 int open_for_writing(const std::string& path, bool& created,

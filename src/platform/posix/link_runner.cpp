@@ -16,7 +16,7 @@ namespace {
 
 // failure: the translated "... failed".
 [[noreturn]] void fail(const char* failure, int error) {
-  throw LinkError(std::string(failure) + ": " + std::strerror(error));
+  throw LinkError(translation::fill(_("%s: %s"), {failure, std::strerror(error)}));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ std::runtime_error resource_error(const std::string& failure, int error) {
   } else if (error == ENOMEM || error == EAGAIN) {
     advice = _("; the system is short of memory: close some programs and start again");
   }
-  return std::runtime_error(failure + ": " + std::strerror(error) + advice);
+  return std::runtime_error(translation::fill(_("%s: %s"), {failure, std::strerror(error)}) +
+                            advice);
 }
 
 }  // namespace pelimora::posix

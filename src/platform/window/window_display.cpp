@@ -76,7 +76,7 @@ constexpr int kDefaultRefreshHz = 60;
 
 // failure: the translated "cannot ...".
 [[noreturn]] void fail(const char* failure) {
-  throw DisplayError(std::string(failure) + ": " + SDL_GetError());
+  throw DisplayError(translation::fill(_("%s: %s"), {failure, SDL_GetError()}));
 }
 
 }  // namespace
