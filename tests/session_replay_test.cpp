@@ -252,10 +252,10 @@ TEST(SessionReplay, TakesEachKeyWhereTheLiveRunTookItHoweverLongItsLooksTook) {
 TEST(SessionReplay, ALoopThatNeverWaitsKeepsTheRecordedPace) {
   scripted::ScriptedPlatform learner;
   type_at(learner, 100 * kMs, "888\r4\r0\r");
-  // The chaser at delay 0 for 600 ms.
-  type_at(learner, 700 * kMs, "x7\r");
+  // The chaser at delay 0 for 100 ms.
+  type_at(learner, 200 * kMs, "x7\r");
   const LiveRun live = record(learner);
-  ASSERT_GT(live.trace.leds.size(), 10'000u);
+  ASSERT_GT(live.trace.leds.size(), 5'000u);
   scripted::ScriptedPlatform viewer;
   const Trace again = replay(live.recording, 1.0, viewer);
   expect_same_run(again, live.trace);

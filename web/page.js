@@ -1,7 +1,8 @@
 import { kAlt, kCtrl, kShift, keyOfCharacter } from './keys.js';
 import { attachTyping } from './typing.js';
 import { buildKeyboard } from './onscreen_keyboard.js';
-import { fitPicture } from './fit.js';
+import { pictureFitter } from './fit.js';
+import { consoleCursor } from './cursor.js';
 import { latestEachSecond } from './announce.js';
 import { startProgram } from './program.js';
 import { wireSessions } from './session.js';
@@ -34,6 +35,8 @@ const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const typing = $('typing');  // the console's text area, which takes every key
+const cursor = consoleCursor($('cursor'), canvas, typing);
+const fitter = pictureFitter(canvas, document.querySelector('main'), $('machine'), $('keyboard'));
 // The USB LED module over Web Serial: it follows the LEDs of the frames.
 const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
                                   status: $('led-serial-status'), progress: $('led-install-progress') });
@@ -81,7 +84,7 @@ function onKey(event, pressed) {
   if (event.code === 'F6') {
     if (pressed) {
       event.preventDefault();
-      $('controls').querySelector('button').focus();
+      [...$('toolbar').querySelectorAll('button')].find((button) => button.getClientRects().length > 0).focus();
     }
     return;
   }
@@ -145,7 +148,7 @@ async function beep() {
 }
 
 function fit() {
-  fitPicture(canvas, document.querySelector('main'));
+  fitter(cursor.cell());
 }
 
 function ledsText(byte) {
@@ -185,6 +188,7 @@ function draw() {
     if (canvas.width !== frame.pictureWidth || canvas.height !== frame.pictureHeight) {
       canvas.width = frame.pictureWidth;
       canvas.height = frame.pictureHeight;
+      cursor.forget();
       fit();
     }
     if (frame.pixels) {
@@ -199,6 +203,8 @@ function draw() {
     }
     ++state.frames;
   }
+  // A cursor on another row may need the picture moved to stay in view.
+  if (frames.length && cursor.show(frames.at(-1).cursor)) fit();
   frames = [];
   if (state.phase === 'running') {
     Atomics.store(words, layout.frameWanted, 1);
@@ -276,6 +282,7 @@ function onProgramMessage(data) {
       break;
     case 'failed':
       state.phase = 'failed';
+      $('status').classList.add('alert');
       setProgramControls(false);
       say(`Ce navigateur ne peut pas lancer pelimora : ${data.reason}. Rechargez la page ; si ` +
           "l'erreur revient, ouvrez-la dans un navigateur récent (Firefox, Chromium, Edge ou Safari).");
@@ -331,6 +338,11 @@ function showKeyboard(shown) {
   fit();
 }
 
+// Opens the controls behind "Menu" (a phone's), or closes them.
+function openMenu(open) {
+  $('menu').setAttribute('aria-expanded', String(open));
+}
+
 // A control used with a pointer leaves the focus where it was (in the console, so that typing
 // goes on there, and a touch device's keyboard does not open for it).
 function keepFocus(control) {
@@ -357,10 +369,16 @@ function wire() {
   $('console').addEventListener('click', () => typing.focus());
   buildKeyboard($('keyboard'), (pressed, code, text, modifiers) =>
     sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
-  for (const control of document.querySelectorAll('#controls button, #controls label, #replay button')) {
+  for (const control of document.querySelectorAll('#toolbar button, #controls label, #replay button')) {
     keepFocus(control);
   }
   $('show-keyboard').onclick = () => showKeyboard($('keyboard').hidden);
+  $('menu').onclick = () => openMenu($('menu').getAttribute('aria-expanded') !== 'true');
+  $('controls').addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || $('menu').getClientRects().length === 0) return;
+    openMenu(false);
+    $('menu').focus();
+  });
   // The whole page goes full screen, so that its keyboard and controls come along.
   $('full-screen').onclick = async () => {
     try {
@@ -392,6 +410,7 @@ function wire() {
   (window.visualViewport || window).addEventListener('resize', fit);
   // The LED module's controls and line come and change; the picture takes the room left.
   const ledRoom = new ResizeObserver(() => fit());
+  ledRoom.observe($('toolbar'));
   ledRoom.observe($('controls'));
   ledRoom.observe($('led-serial-status'));
   document.addEventListener('fullscreenchange', fit);

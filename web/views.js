@@ -1,42 +1,60 @@
 // The page's views of the picture, as the window has them (each scaled as fit.js scales any): the console with its small LED board,
 // the console with a large board under it, or the large board alone for a class reading it
 // from the back of a room. Chosen by ?vue=console|both|board in the address, the three buttons
-// or F12 (which the program never reads); by default the one that suits the page's shape. The
-// worker draws the picture for the view it finds in the shared buffer.
+// or F12 (which the program never reads); until then, the one that suits the page's shape, again
+// when the device is turned. The worker draws the picture for the view it finds in the shared
+// buffer.
 
 export const views = ['console', 'both', 'board'];
 
 const buttons = { console: 'view-console', both: 'view-both', board: 'view-board' };
 
 // The console and its small board fill a page from 4:3 to 16:10; a wider or taller one has
-// room for the large board too.
+// room for the large board too, but for a phone held sideways, whose height the console needs.
+const phoneSideways = '(orientation: landscape) and (max-height: 500px)';
 function viewForShape(width, height) {
+  if (window.matchMedia(phoneSideways).matches) return 'console';
   return 10 * width > 16 * height || 4 * height > 3 * width ? 'both' : 'console';
 }
 
-export function initialView() {
+const askedView = () => {
   const asked = new URLSearchParams(location.search).get('vue');
-  return views.includes(asked) ? asked : viewForShape(window.innerWidth, window.innerHeight);
+  return views.includes(asked) ? asked : null;
+};
+
+export function initialView() {
+  return askedView() || viewForShape(window.innerWidth, window.innerHeight);
 }
 
 // show(view) passes a view to the worker; returns the function that goes round them.
 export function wireViews(first, show) {
   let current = first;
-  const choose = (view) => {
+  let chosen = askedView() !== null;
+  const choose = (view, byUser = true) => {
     current = view;
     for (const [name, id] of Object.entries(buttons)) {
       document.getElementById(id).setAttribute('aria-pressed', String(name === view));
     }
-    // A reload, or the address given to another machine, keeps the view.
-    const address = new URL(location.href);
-    address.searchParams.set('vue', view);
-    history.replaceState(null, '', address);
+    // A reload, or the address given to another machine, keeps the view chosen.
+    if (byUser) {
+      chosen = true;
+      const address = new URL(location.href);
+      address.searchParams.set('vue', view);
+      history.replaceState(null, '', address);
+    }
     show(view);
   };
   for (const [name, id] of Object.entries(buttons)) {
     document.getElementById(id).addEventListener('click', () => choose(name));
   }
-  choose(first);
+  choose(first, false);
+  // Turned, or held sideways: the view that suits the new shape, until the user chose one.
+  for (const query of ['(orientation: landscape)', phoneSideways]) {
+    window.matchMedia(query).addEventListener('change', () => {
+      const view = viewForShape(window.innerWidth, window.innerHeight);
+      if (!chosen && view !== current) choose(view, false);
+    });
+  }
   return () => choose(views[(views.indexOf(current) + 1) % views.length]);
 }
 

@@ -1,10 +1,10 @@
 // The page's performance figures in headless Chromium, for both builds of the program: load to
 // the start-up question (also from the offline cache), key to the frame showing its echo, CPU at
-// the menu, the chaser's LED writes a second; and the sizes.
+// the menu and at a prompt (beside a blank page's), the chaser's LED writes a second; and the sizes.
 //   node bench.mjs [NATIVE_LED_WRITES_PER_SECOND]
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
-import { launch, pageDir, plainHost, savedLedLog, serve, startChaser, toMenu, waitForScreen } from './harness.mjs';
+import { launch, pageDir, plainHost, savedLedLog, serve, startChaser, toMenu, typeLine, waitForScreen } from './harness.mjs';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const figure = (name, value, goal) => console.log(`${name.padEnd(52)} ${value.padEnd(22)} (goal: ${goal})`);
@@ -59,6 +59,16 @@ const spent = (before, after, test) => Object.keys(after)
   .filter((name) => name in before && test(name))
   .reduce((total, name) => total + after[name] - before[name], 0);
 
+// The CPU that Chromium's threads take over ten seconds once the page has settled.
+const kRestSeconds = 10;
+async function restingCpu(page) {
+  await page.waitForTimeout(1000);
+  const before = chromiumCpu(), wallStart = performance.now();
+  await page.waitForTimeout(kRestSeconds * 1000);
+  return { before, after: chromiumCpu(), wall: (performance.now() - wallStart) / 1000 };
+}
+const share = ({ before, after, wall }, test) => `${(100 * spent(before, after, test) / wall).toFixed(2)} % of a core`;
+
 // PELIMORA_BENCH_VIEW measures another view of the page (console, both, board).
 const withView = (url) => (process.env.PELIMORA_BENCH_VIEW ? `${url}?vue=${process.env.PELIMORA_BENCH_VIEW}` : url);
 
@@ -100,15 +110,17 @@ async function measure(build, serving) {
   figure(label('key to the frame showing its echo, median'), `${median(latencies).toFixed(1)} ms`, '< 16 ms');
   figure(label('key to the frame showing its echo, worst'), `${Math.max(...latencies).toFixed(1)} ms`, 'a frame or two');
 
-  // CPU while waiting at the menu, where only the cursor blinks, over ten seconds.
+  // CPU at rest, where only the cursor blinks: at the menu, and at the numeration's prompt.
   await toMenu(page, url);
-  await page.waitForTimeout(500);
-  const cpuStart = chromiumCpu(), wallStart = performance.now();
-  await page.waitForTimeout(10000);
-  const cpuEnd = chromiumCpu(), wall = (performance.now() - wallStart) / 1000;
-  const share = (test) => `${(100 * spent(cpuStart, cpuEnd, test) / wall).toFixed(2)} % of a core`;
-  figure(label('CPU at the menu: the page and its worker'), share((name) => name.startsWith('renderer:')), '');
-  figure(label('CPU at the menu: all of Chromium'), share(() => true), '<= 1 %');
+  const atRest = async (where) => {
+    const threads = await restingCpu(page);
+    figure(label(`CPU ${where}: the page and its worker`), share(threads, (name) => name.startsWith('renderer:')), '');
+    figure(label(`CPU ${where}: all of Chromium`), share(threads, () => true), '<= 1 %');
+  };
+  await atRest('at the menu');
+  await typeLine(page, '2');
+  await waitForScreen(page, 'Entrez un nombre entier');
+  await atRest('at a prompt');
 
   // The chaser at delay 0: the writes the program made (those the log keeps and those it
   // dropped) between two saves of the log, over the time between their last writes.
@@ -127,6 +139,16 @@ async function measure(build, serving) {
 
   await browser.close();
   server.close();
+}
+
+// The same measure of a blank page with a canvas of the console's size, in the same run, to
+// tell the page's part from the browser's own.
+{
+  const browser = await launch();
+  await browser.page.setContent('<body style="margin: 0; background: #000">' +
+                                '<canvas width="936" height="400" style="width: 1248px"></canvas>');
+  figure('CPU of a blank page with a canvas: all of Chromium', share(await restingCpu(browser.page), () => true), '');
+  await browser.close();
 }
 
 await measure('worker', {});

@@ -82,56 +82,141 @@ describe('a phone: the on-screen keyboard and text from input events', () => {
   });
 });
 
-describe('the picture fits every screen, whole and without scrolling', () => {
+describe('every screen: the picture whole and large, the keyboard beside it, every control reachable', () => {
   let server;
   before(async () => { server = await serve(); });
   after(() => server.close());
 
-  const sizes = [
-    ['phone landscape', { ...phone, viewport: { width: 844, height: 390 } }],
-    ['phone portrait', phone],
-    ['tablet landscape', { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
-    ['tablet portrait', { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true }],
-    ['laptop', { viewport: { width: 1366, height: 768 } }],
-    ['projector', { viewport: { width: 1920, height: 1080 } }],
-    ['old projector', { viewport: { width: 1024, height: 768 } }],
+  const touch = { isMobile: true, hasTouch: true };
+  // share: the least share of the window's limiting dimension that the picture takes, without
+  // and with the on-screen keyboard (on a desktop the controls stay in view, and the keyboard
+  // in the page's flow takes from the picture); sideways: a phone held sideways, where the console takes
+  // the height and the keyboard lies over its lower rows; menu: the controls behind "Menu".
+  const devices = [
+    { name: 'phone upright', viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, ...touch, share: [0.9, 0.9], menu: true },
+    { name: 'phone sideways', viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, ...touch, share: [0.9, 0.9], menu: true, sideways: true },
+    { name: 'tablet upright', viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, ...touch, share: [0.9, 0.9] },
+    { name: 'tablet sideways', viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, ...touch, share: [0.9, 0.9] },
+    { name: 'small tablet', viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, ...touch, share: [0.9, 0.85] },
+    { name: 'laptop', viewport: { width: 1280, height: 800 }, share: [0.9, 0.7] },
+    { name: 'wide laptop', viewport: { width: 1366, height: 768 }, share: [0.75, 0.5] },
+    { name: 'projector', viewport: { width: 1920, height: 1080 }, share: [0.8, 0.55] },
+    { name: 'old projector', viewport: { width: 1024, height: 768 }, share: [0.9, 0.8] },
   ];
-  // The picture (the console and its board) whole in the window, no scrolling, and at least 90 %
-  // of its room in one dimension.
-  async function assertFits(page) {
-    const fit = await page.evaluate(() => {
-      const picture = document.getElementById('machine').getBoundingClientRect();
-      const main = document.querySelector('main');
-      const style = getComputedStyle(main);
-      return {
-        picture: { left: picture.left, top: picture.top, right: picture.right, bottom: picture.bottom },
-        width: innerWidth, height: innerHeight,
-        scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-        roomWidth: innerWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
-        roomHeight: innerHeight - (main.getBoundingClientRect().height - picture.height),
-      };
-    });
-    const { picture } = fit;
-    assert.ok(picture.left >= 0 && picture.top >= 0 && picture.right <= fit.width && picture.bottom <= fit.height,
-      `the picture at ${JSON.stringify(picture)} in ${fit.width}x${fit.height}`);
-    assert.ok(fit.scrollWidth <= fit.width && fit.scrollHeight <= fit.height,
-      `the page is ${fit.scrollWidth}x${fit.scrollHeight} in ${fit.width}x${fit.height}`);
-    const filled = Math.max((picture.right - picture.left) / fit.roomWidth, (picture.bottom - picture.top) / fit.roomHeight);
-    assert.ok(filled >= 0.9, `the picture fills ${(filled * 100).toFixed(1)} % of its room in ${fit.width}x${fit.height}`);
+  const controls = ['show-keyboard', 'full-screen', 'view-console', 'view-both', 'view-board', 'board-value', 'save-log',
+                    'say-leds', 'save-session', 'open-session', 'led-connect', 'led-install'];
+
+  // Where things are, in CSS pixels of the window.
+  const layout = (page) => page.evaluate(() => {
+    const box = (id) => {
+      const element = document.getElementById(id);
+      if (!element || element.hidden || element.getClientRects().length === 0) return null;
+      const { left, top, right, bottom } = element.getBoundingClientRect();
+      return { left, top, right, bottom };
+    };
+    return {
+      picture: box('screen'), keyboard: box('keyboard'), cursor: box('cursor'),
+      width: innerWidth, height: innerHeight,
+      scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+    };
+  });
+  const settle = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+  // No scrolling; the picture on the screen and taking at least least of its limiting dimension;
+  // the keyboard whole; the cursor's row in view and not under the keyboard.
+  async function assertFits(page, device, least, what) {
+    const at = await layout(page);
+    const where = `${what} in ${at.width}x${at.height}`;
+    assert.ok(at.scrollWidth <= at.width && at.scrollHeight <= at.height, `the page is ${at.scrollWidth}x${at.scrollHeight}, ${where}`);
+    const { picture } = at;
+    const share = device.sideways ? (picture.bottom - picture.top) / at.height
+      : Math.max((picture.right - picture.left) / at.width, (picture.bottom - picture.top) / at.height);
+    assert.ok(share >= least, `the picture takes ${(share * 100).toFixed(1)} % of the ${device.sideways ? 'height' : 'limiting dimension'}, ${where}`);
+    assert.ok(picture.left >= 0 && picture.right <= at.width && picture.bottom <= at.height + 0.5 &&
+              (picture.top >= 0 || device.sideways), `the picture at ${JSON.stringify(picture)}, ${where}`);
+    if (at.keyboard) {
+      assert.ok(at.keyboard.left >= 0 && at.keyboard.right <= at.width && at.keyboard.top >= 0 && at.keyboard.bottom <= at.height + 0.5,
+        `the keyboard at ${JSON.stringify(at.keyboard)}, ${where}`);
+    }
+    if (at.cursor) {
+      assert.ok(at.cursor.top >= 0 && at.cursor.bottom <= Math.min(at.height, at.keyboard ? at.keyboard.top : Infinity),
+        `the cursor at ${JSON.stringify(at.cursor)} under the keyboard at ${JSON.stringify(at.keyboard)}, ${where}`);
+    }
   }
 
-  for (const [name, device] of sizes) {
-    test(`${name}, ${device.viewport.width}x${device.viewport.height}, and turned`, async () => {
+  const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+  for (const device of devices) {
+    const { width, height } = device.viewport;
+    test(`${device.name}, ${width}x${height}`, async () => {
       const browser = await launch(device);
+      const { page } = browser;
       try {
-        await browser.page.goto(server.url);
-        await waitForScreen(browser.page, "Donnez l'adresse du port parallèle");
-        await assertFits(browser.page);
-        const { width, height } = device.viewport;
-        await browser.page.setViewportSize({ width: height, height: width });
-        await browser.page.waitForFunction(([w]) => innerWidth === w, [height]);
-        await browser.page.evaluate(() => new Promise(requestAnimationFrame));
-        await assertFits(browser.page);
+        await page.goto(server.url);
+        await waitForScreen(page, "Donnez l'adresse du port parallèle");
+        const keyboardShown = async () => (await page.locator('#show-keyboard').getAttribute('aria-expanded')) === 'true';
+        assert.equal(await keyboardShown(), Boolean(device.hasTouch), 'the on-screen keyboard at the start');
+        // At the menu the cursor stands low enough for a keyboard over the picture to cover it.
+        await typeLine(page, '888');
+        await waitForScreen(page, 'Choix');
+        for (const shown of [false, true]) {
+          // One tap shows or hides the keyboard.
+          if (await keyboardShown() !== shown) await page.click('#show-keyboard');
+          await settle(page);
+          await assertFits(page, device, device.share[Number(shown)], shown ? 'with the keyboard' : 'without the keyboard');
+        }
+
+        // Every control in view, uncovered, in the first screen, at once or behind "Menu".
+        const menu = page.locator('#menu');
+        assert.equal(await menu.isVisible(), Boolean(device.menu), 'the Menu button');
+        if (device.menu) {
+          assert.equal(await page.locator('#full-screen').isVisible(), false, 'the controls wait behind Menu');
+          await menu.click();
+          assert.equal(await menu.getAttribute('aria-expanded'), 'true');
+        }
+        for (const id of controls) {
+          // The file's input is unseen: its label is what a user taps.
+          const control = page.locator(id === 'open-session' ? `label:has(#${id})` : `#${id}`);
+          const box = await control.boundingBox();
+          assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+            `#${id} at ${JSON.stringify(box)}`);
+          await control.click({ trial: true, timeout: 2000 });
+        }
+        await page.addScriptTag({ path: axePath });
+        const { violations } = await page.evaluate(() => window.axe.run());
+        assert.deepEqual(violations.filter((v) => ['serious', 'critical'].includes(v.impact))
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`), []);
+        if (device.menu) {
+          // From the keyboard: Escape closes the controls and leaves the focus on Menu; F6 from
+          // the console reaches Menu, and Enter opens the controls again.
+          await page.locator('#full-screen').focus();
+          await page.keyboard.press('Escape');
+          assert.equal(await menu.getAttribute('aria-expanded'), 'false');
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'menu');
+          await page.locator('#typing').focus();
+          await page.keyboard.press('F6');
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'menu');
+          await page.keyboard.press('Enter');
+          assert.ok(await page.locator('#full-screen').isVisible());
+          await page.keyboard.press('Escape');
+        }
+
+        // A device's keyboard, opened by a tap on the console, takes half the screen: the cursor's
+        // row stays in view.
+        await page.locator('#typing').focus();
+        await page.setViewportSize({ width, height: Math.round(height / 2) });
+        await page.waitForFunction((h) => innerHeight === h, Math.round(height / 2));
+        await settle(page);
+        const at = await layout(page);
+        assert.ok(at.cursor && at.cursor.top >= 0 && at.cursor.bottom <= Math.min(at.height, at.keyboard ? at.keyboard.top : Infinity),
+          `the cursor at ${JSON.stringify(at.cursor)}, the keyboard at ${JSON.stringify(at.keyboard)} in ${at.width}x${at.height}`);
+
+        // Turned, the picture takes the new shape.
+        await page.setViewportSize({ width: height, height: width });
+        await page.waitForFunction((w) => innerWidth === w, height);
+        await settle(page);
+        const turned = devices.find((other) => other.viewport.width === height && other.viewport.height === width);
+        await assertFits(page, turned || { ...device, sideways: false }, turned ? turned.share[1] : 0.8, 'turned, with the keyboard');
       } finally {
         await browser.close();
       }

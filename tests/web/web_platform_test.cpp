@@ -25,6 +25,7 @@ struct FakePage final : PageLink {
   std::vector<std::string> logs;
   std::vector<std::string> jobs;
   std::function<void()> on_wait = [this] { wants_frame = true; };
+  std::vector<std::optional<std::int64_t>> waits;  // the deadlines of the waits
 
   std::int64_t now_ns() override { return now; }
   TimeOfDay time_of_day() override { return time; }
@@ -49,6 +50,7 @@ struct FakePage final : PageLink {
   }
   void post_print_job(std::string_view text) override { jobs.emplace_back(text); }
   void wait(std::optional<std::int64_t> deadline_ns) override {
+    waits.push_back(deadline_ns);
     on_wait();
     if (deadline_ns) now = std::max(now, *deadline_ns);
   }
@@ -116,6 +118,43 @@ TEST_F(WebPlatformTest, AViewAskedForWhileTheProgramWaitsComesAsAWholePictureOfI
   EXPECT_EQ(frame.picture->pixel(centre.x, centre.y), pixels::led_colour(0));
   const pixels::PixelPoint lit = pixels::led_centre(*frame.picture, 2);
   EXPECT_EQ(frame.picture->pixel(lit.x, lit.y), pixels::led_colour(pixels::kGlowSteps));
+}
+
+// The page blinks the cursor: the canvas never has it, and a program waiting at a prompt sleeps
+// until something changes, unless a cell blinks.
+TEST_F(WebPlatformTest, TheCursorGoesToThePageAndOnlyBlinkingCellsWakeTheWait) {
+  CellGrid cells{};
+  for (auto& row : cells) row.fill({' ', 0x07});
+  cells[1][2] = {'A', 0x0E};
+  page.on_wait = [this] {
+    page.wants_frame = true;
+    if (page.waits.size() == 3) page.keys.push_back({true, "Space", U' ', 0});
+  };
+  // Shows the screen and waits for the key that comes at the third look.
+  const auto show_and_wait = [&](CursorShape shape) {
+    page.waits.clear();
+    platform.show({&cells, 2, 3, shape});
+    platform.wait_event(std::nullopt);
+    platform.poll_event();
+  };
+  for (const CursorShape shape : {CursorShape::Overwrite, CursorShape::Insert}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    show_and_wait(shape);
+    EXPECT_EQ(page.waits, (std::vector<std::optional<std::int64_t>>(3, std::nullopt)));
+    const Frame& frame = page.frames.back();
+    EXPECT_EQ(frame.cursor.cell, (pixels::PixelRect{18, 16, 9, 16}));
+    EXPECT_EQ(frame.cursor.bar, shape == CursorShape::Insert ? (pixels::PixelRect{18, 24, 9, 8})
+                                                             : (pixels::PixelRect{18, 29, 9, 2}));
+    EXPECT_EQ(frame.cursor.colour, pixels::kVgaPalette[0x0E]);
+    EXPECT_EQ(frame.picture->pixel(20, 30), pixels::kVgaPalette[0]) << "no cursor on the canvas";
+  }
+  show_and_wait(CursorShape::Hidden);
+  EXPECT_TRUE(page.frames.back().cursor.bar.empty());
+
+  cells[5][5] = {'B', 0x87};
+  show_and_wait(CursorShape::Hidden);
+  ASSERT_FALSE(page.waits.empty());
+  EXPECT_TRUE(page.waits.front().has_value()) << "a blinking cell's turn ends the wait";
 }
 
 TEST_F(WebPlatformTest, AltPGoesDownAndUpAsThePauseKey) {

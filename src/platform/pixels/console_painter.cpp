@@ -37,11 +37,33 @@ int current_line(const ScreenView& view) {
 }  // namespace
 
 bool ConsolePainter::blinks(const ScreenView& view) {
-  if (view.cursor != CursorShape::Hidden) return true;
+  return view.cursor != CursorShape::Hidden || blinking_cells(view);
+}
+
+bool ConsolePainter::blinking_cells(const ScreenView& view) {
   if (view.cells == nullptr) return false;
   return std::ranges::any_of(*view.cells, [](const auto& row) {
     return std::ranges::any_of(row, [](const Cell& cell) { return cell.attribute & kBlinkBit; });
   });
+}
+
+CursorMark ConsolePainter::cursor_mark(const ScreenView& view, const Picture& picture) {
+  const int row = std::clamp(view.cursor_row, 1, kScreenRows) - 1;
+  const int column = std::clamp(view.cursor_column, 1, kScreenColumns) - 1;
+  const int width = picture.cell_width();
+  const int height = picture.cell_height();
+  // In the board view the cursor's row is the one line drawn.
+  const PixelRect& area = picture.console_area();
+  const int y = area.y + (picture.view() == View::Board ? 0 : row * height);
+  CursorMark mark;
+  mark.cell = {area.x + column * width, y, width, height};
+  if (view.cursor == CursorShape::Hidden || view.cells == nullptr) return mark;
+  int first = 0, last = 0;
+  cursor_rows(view.cursor, height, first, last);
+  mark.bar = {mark.cell.x, mark.cell.y + first, width, last - first + 1};
+  const Cell& cell = (*view.cells)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  mark.colour = foreground_of(cell.attribute);
+  return mark;
 }
 
 PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Picture& picture) {
@@ -55,6 +77,7 @@ PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Pictur
   if (everything) drawn_ = Looks{};
   const int cursor_row = std::clamp(view.cursor_row, 1, kScreenRows) - 1;
   const int cursor_column = std::clamp(view.cursor_column, 1, kScreenColumns) - 1;
+  const CursorMark cursor = cursor_mark(view, picture);
   const int width = picture.cell_width();
   const int height = picture.cell_height();
   const PixelRect& area = picture.console_area();
@@ -74,11 +97,7 @@ PixelRect ConsolePainter::paint(const ScreenView& view, BlinkPhase phase, Pictur
       const int x = area.x + column * width;
       const int y = area.y + (line_only ? 0 : row * height);
       changed.unite(picture.draw_glyph(x, y, cell.character, foreground, background));
-      if (look.cursor != CursorShape::Hidden) {
-        int first = 0, last = 0;
-        cursor_rows(look.cursor, height, first, last);
-        picture.fill({x, y + first, width, last - first + 1}, foreground_of(cell.attribute));
-      }
+      if (look.cursor != CursorShape::Hidden) picture.fill(cursor.bar, cursor.colour);
     }
   }
   return changed;

@@ -15,6 +15,14 @@
 
 namespace pelimora::pixels {
 
+// Where the cursor stands in the picture: its cell, and the bar that its shape fills there in
+// the cell's foreground colour (empty while the cursor is hidden).
+struct CursorMark {
+  PixelRect cell;
+  PixelRect bar;
+  Rgba colour = 0;
+};
+
 class ConsolePainter {
  public:
   // Draws what differs from the last paint; returns the area drawn (empty when nothing changed).
@@ -24,6 +32,10 @@ class ConsolePainter {
 
   // True when the view's look depends on the blink phase (a visible cursor or a blinking cell).
   static bool blinks(const ScreenView& view);
+  // True when a cell blinks (attribute 128 up).
+  static bool blinking_cells(const ScreenView& view);
+  // The cursor of the view as paint() draws it in its on phase.
+  static CursorMark cursor_mark(const ScreenView& view, const Picture& picture);
 
  private:
   struct Look {

@@ -43,10 +43,14 @@ function pelimoraLinkTo(post) {
       return this.layout.boardValue === undefined ? 0 : Atomics.load(this.words, this.layout.boardValue);
     },
 
-    postFrame(pixels, stride, pictureHeight, x, y, width, height, leds, text, notices, bells) {
+    // cursor: seven ints, see web_main.cpp.
+    postFrame(pixels, stride, pictureHeight, x, y, width, height, leds, text, notices, bells, cursor) {
       Atomics.store(this.words, this.layout.frameWanted, 0);
+      const [cellX, cellY, cellWidth, cellHeight, barTop, barHeight, rgb] = HEAP32.subarray(cursor >> 2, (cursor >> 2) + 7);
       const frame = {
         type: 'frame', pictureWidth: stride, pictureHeight, x, y, width, height, leds, bells,
+        cursor: { x: cellX, y: cellY, width: cellWidth, height: cellHeight, barTop, barHeight,
+                  colour: `rgb(${rgb & 255}, ${(rgb >> 8) & 255}, ${(rgb >> 16) & 255})` },
         text: text ? UTF8ToString(text) : null,
         notices: notices ? UTF8ToString(notices).split('\n').slice(0, -1) : null,
         pixels: null,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/pixels/console_painter.hpp"
 #include "platform/pixels/picture.hpp"
 #include "platform/pixels/view.hpp"
 
@@ -30,6 +31,7 @@ struct Frame {
   const std::string* screen_text = nullptr;           // the screen as UTF-8 rows, when it changed
   const std::vector<std::string>* notices = nullptr;  // UTF-8 texts, when they changed
   int bells = 0;                                      // bells rung since the last frame
+  pixels::CursorMark cursor;                          // drawn and blinked by the page
 };
 
 class PageLink {

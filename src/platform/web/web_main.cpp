@@ -28,9 +28,9 @@ EM_JS(int, js_view, (), { return pelimoraLink.view(); });
 EM_JS(int, js_board_value, (), { return pelimoraLink.boardValue(); });
 EM_JS(void, js_post_frame, (const void* pixels, int stride, int picture_height, int x, int y,
                             int width, int height, int leds, const char* text, const char* notices,
-                            int bells), {
+                            int bells, const int* cursor), {
   pelimoraLink.postFrame(pixels, stride, picture_height, x, y, width, height, leds, text, notices,
-                         bells);
+                         bells, cursor);
 });
 EM_JS(int, js_led_log_wanted, (), { return pelimoraLink.ledLogWanted(); });
 EM_JS(void, js_post_led_log, (const char* text, int size, double dropped, double capacity), {
@@ -94,10 +94,19 @@ class JsPageLink final : public PageLink {
     if (frame.notices != nullptr) {
       for (const std::string& notice : *frame.notices) notices += notice + '\n';
     }
+    const pixels::CursorMark& mark = frame.cursor;
+    // Its cell, then its bar within the cell (no height while hidden), then its colour.
+    const int cursor[] = {mark.cell.x,
+                          mark.cell.y,
+                          mark.cell.width,
+                          mark.cell.height,
+                          mark.bar.y - mark.cell.y,
+                          mark.bar.height,
+                          static_cast<int>(mark.colour & 0xFFFFFFu)};
     js_post_frame(area.empty() ? nullptr : first, picture.width(), picture.height(), area.x, area.y,
                   area.width, area.height, frame.leds,
                   frame.screen_text != nullptr ? frame.screen_text->c_str() : nullptr,
-                  frame.notices != nullptr ? notices.c_str() : nullptr, frame.bells);
+                  frame.notices != nullptr ? notices.c_str() : nullptr, frame.bells, cursor);
   }
 
   bool led_log_wanted() override { return js_led_log_wanted() != 0; }

@@ -121,7 +121,12 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   serve_requests();
   Frame frame;
   frame.picture = &picture_;
-  frame.area = console_painter_.paint(screen_.view(), pixels::blink_phase(now_ns), picture_);
+  // The page blinks the cursor in an element of its own, so that a blink costs the browser one
+  // cell rather than a frame of the canvas: the canvas has the cells alone.
+  pixels::BlinkPhase phase = pixels::blink_phase(now_ns);
+  phase.cursor_on = false;
+  frame.area = console_painter_.paint(screen_.view(), phase, picture_);
+  frame.cursor = pixels::ConsolePainter::cursor_mark(screen_.view(), picture_);
   frame.area.unite(board_painter_.paint(light_meter_.take(now_ns), notice_lines_, picture_));
   if (whole_picture_) frame.area = {0, 0, picture_.width(), picture_.height()};
   whole_picture_ = false;
@@ -140,7 +145,7 @@ void WebPlatform::send_frame(std::int64_t now_ns) {
   link_.post_frame(frame);
   frame_pending_ = false;
   next_blink_ns_.reset();
-  if (pixels::ConsolePainter::blinks(screen_.view()))
+  if (pixels::ConsolePainter::blinking_cells(screen_.view()))
     next_blink_ns_ = pixels::next_blink_turn_ns(now_ns);
   // A frame that mixed an old byte with a new one is followed by one that shows them as they stay.
   if (!light_meter_.settled()) frame_pending_ = true;
