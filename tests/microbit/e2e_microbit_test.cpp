@@ -106,6 +106,31 @@ TEST(MicrobitEndToEnd, EntryTwoAndTheChaserShowOnTheDisplayAndLeavingRunsMainPyA
       << picture(board.pixels());
 }
 
+TEST(MicrobitEndToEnd, WithPinsTheEdgePinsFollowTheLedsBesideTheDisplay) {
+  // P0, P1, P2, P8, P12, P13, P14 and P16 for LEDs 0 to 7: the nRF51's lines P0.n.
+  constexpr int kEdgeLines[] = {3, 2, 1, 18, 20, 23, 22, 16};
+  const auto edge_shows = [&](std::uint8_t value) {
+    return [&, value](QemuMicrobit& board) {
+      for (int led = 0; led < 8; ++led) {
+        if (board.gpio(kEdgeLines[led]) != ((value >> led & 1) != 0)) return false;
+      }
+      return true;
+    };
+  };
+  QemuMicrobit board(PELIMORA_MICROBIT_FIRMWARE);
+  ASSERT_TRUE(board.wait_for_output(">>> ")) << board.output();
+  HeldRun run(PELIMORA_BINARY, {"--leds", "microbit:" + board.path() + ",pins"});
+  run.keys("888\n2\n165\n");
+  EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == shown(165); }))
+      << picture(board.pixels()) << "\n"
+      << run.output();
+  EXPECT_TRUE(board.wait_for_gpio(edge_shows(165)));
+  run.end_keys();
+  EXPECT_EQ(run.status(), 0) << run.output();
+  EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == Pixels{}; }))
+      << picture(board.pixels());
+}
+
 // A board whose firmware does nothing with its serial line (a MakeCode program that does not
 // use it, say): the reset vector points at a branch to itself.
 std::string silent_firmware() {

@@ -213,6 +213,21 @@ bool QemuMicrobit::wait_for_pixels(const std::function<bool(const Pixels&)>& don
   return false;
 }
 
+bool QemuMicrobit::gpio(int n) {
+  const std::lock_guard lock(mutex_);
+  return pins_.at(static_cast<std::size_t>(n));
+}
+
+bool QemuMicrobit::wait_for_gpio(const std::function<bool(QemuMicrobit&)>& done,
+                                 std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    if (done(*this)) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
 std::string QemuMicrobit::output() {
   const std::lock_guard lock(mutex_);
   return output_;

@@ -38,6 +38,11 @@ class QemuMicrobit {
   // Waits (real time) until the pixels satisfy `done`; true when they did.
   bool wait_for_pixels(const std::function<bool(const Pixels&)>& done,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // The level of the GPIO line P0.n (the edge pins' and the display's) as last set.
+  bool gpio(int n);
+  // Waits (real time) until the lines satisfy `done`; true when they did.
+  bool wait_for_gpio(const std::function<bool(QemuMicrobit&)>& done,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Everything the board has sent on its serial line since the start.
   std::string output();
   // Waits until the board's output holds `text` after what it held at `from`; true when it did.
