@@ -19,17 +19,6 @@ using namespace std::chrono_literals;
 using serial_test::HeldRun;
 using serial_test::temporary;
 
-// The byte as the display shows it: bits 7 to 4 on the second row, 3 to 0 on the fourth, bit 7
-// on the left; everything else dark.
-Pixels shown(std::uint8_t value) {
-  Pixels pixels{};
-  for (std::size_t x = 0; x < 4; ++x) {
-    pixels[1][x] = (value >> (7 - x) & 1) != 0;
-    pixels[3][x] = (value >> (3 - x) & 1) != 0;
-  }
-  return pixels;
-}
-
 std::string picture(const Pixels& pixels) {
   std::string text;
   for (const auto& row : pixels) {
@@ -64,7 +53,7 @@ TEST(MicrobitEndToEnd, EntryTwoAndTheChaserShowOnTheDisplayAndLeavingRunsMainPyA
   {
     HeldRun run(PELIMORA_BINARY, {"--leds", "microbit:" + board.path()});
     run.keys("888\n2\n165\n");
-    EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == shown(165); }))
+    EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == byte_on_display(165); }))
         << picture(board.pixels()) << "\n"
         << run.output();
     from = board.output().size();
@@ -121,7 +110,7 @@ TEST(MicrobitEndToEnd, WithPinsTheEdgePinsFollowTheLedsBesideTheDisplay) {
   ASSERT_TRUE(board.wait_for_output(">>> ")) << board.output();
   HeldRun run(PELIMORA_BINARY, {"--leds", "microbit:" + board.path() + ",pins"});
   run.keys("888\n2\n165\n");
-  EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == shown(165); }))
+  EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == byte_on_display(165); }))
       << picture(board.pixels()) << "\n"
       << run.output();
   EXPECT_TRUE(board.wait_for_gpio(edge_shows(165)));

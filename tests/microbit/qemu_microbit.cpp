@@ -72,6 +72,15 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+Pixels byte_on_display(std::uint8_t value) {
+  Pixels pixels{};
+  for (std::size_t x = 0; x < 4; ++x) {
+    pixels[1][x] = (value >> (7 - x) & 1) != 0;
+    pixels[3][x] = (value >> (3 - x) & 1) != 0;
+  }
+  return pixels;
+}
+
 QemuMicrobit::QemuMicrobit(const std::string& firmware, bool raw) {
   char folder[] = "/tmp/pelimora_microbit_XXXXXX";
   if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,10 @@ namespace pelimora::microbit_test {
 
 // pixels[y][x], as MicroPython's display.set_pixel(x, y) numbers them.
 using Pixels = std::array<std::array<bool, 5>, 5>;
+
+// The byte as pelimora shows it: bits 7 to 4 on the second row, 3 to 0 on the fourth, bit 7 on
+// the left; everything else dark.
+Pixels byte_on_display(std::uint8_t value);
 
 class QemuMicrobit {
  public:
