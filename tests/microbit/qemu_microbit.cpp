@@ -208,7 +208,7 @@ bool QemuMicrobit::wait_for_pixels(const std::function<bool(const Pixels&)>& don
   const auto end = Clock::now() + timeout;
   while (Clock::now() < end) {
     if (done(pixels())) return true;
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(1ms);
   }
   return false;
 }

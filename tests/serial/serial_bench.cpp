@@ -109,24 +109,6 @@ void skew(const std::string& elf) {
               static_cast<unsigned long long>(worst));
 }
 
-// The chaser at delay 0 for a second and a half; its writes a second from the LED log.
-double chaser_writes_per_second(const std::string& binary, const std::string& leds) {
-  const std::string log = temporary("bench_leds.txt");
-  std::remove(log.c_str());
-  {
-    HeldRun run(binary, {"--leds", leds, "--led-log", log});
-    run.keys("888\n4\n0\n");
-    std::this_thread::sleep_for(1500ms);
-    run.keys("x7\n");
-    if (run.status() != 0) throw std::runtime_error("the chaser run failed: " + run.output());
-  }
-  const std::vector<LogLine> lines = log_lines(log);
-  std::remove(log.c_str());
-  if (lines.size() < 3) throw std::runtime_error("the chaser wrote nothing");
-  return static_cast<double>(lines.size() - 2) /
-         (lines[lines.size() - 2].seconds - lines[0].seconds);
-}
-
 // The median of three runs, taken in turns with the other output's, against the machine's drift.
 void chaser(const std::string& binary, const std::string& elf) {
   PtyBoard board(elf);
