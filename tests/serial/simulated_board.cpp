@@ -475,8 +475,8 @@ std::string flash_difference(const Flash& before, const Flash& after) {
         now += " " + hex_byte(after[i]);
       }
       text += (text.empty() ? "" : "; ") + boards::hex_address(at) + " to " +
-              boards::hex_address(end - 1) + " (" + std::to_string(end - at) +
-              " bytes, was" + was + (end - at > kBytesShown ? " …" : "") + ", now" + now +
+              boards::hex_address(end - 1) + " (" + std::to_string(end - at) + " bytes, was" + was +
+              (end - at > kBytesShown ? " …" : "") + ", now" + now +
               (end - at > kBytesShown ? " …" : "") + ")";
     }
     at = end;
