@@ -23,38 +23,18 @@ double ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// The byte as the display shows it (see doc/leds-and-printer.md).
-Pixels shown(std::uint8_t value) {
-  Pixels pixels{};
-  for (std::size_t x = 0; x < 4; ++x) {
-    pixels[1][x] = (value >> (7 - x) & 1) != 0;
-    pixels[3][x] = (value >> (3 - x) & 1) != 0;
-  }
-  return pixels;
-}
-
 // Binary numeration: a number typed, then Enter, to the display showing it.
 void key_to_pixels(const std::string& binary, const std::string& firmware) {
   constexpr int kKeys = 20;
   QemuMicrobit board(firmware);
   HeldRun run(binary, {"--leds", "microbit:" + board.path()});
   run.keys("888\n2\n");
-  std::vector<double> latencies;
-  for (int i = 1; i <= kKeys; ++i) {
-    const auto value = static_cast<std::uint8_t>(i * 37 % 255 + 1);
-    run.keys(std::to_string(value));
-    // The digits echoed first, so that only Enter is timed.
-    std::this_thread::sleep_for(50ms);
-    const auto typed = Clock::now();
-    run.keys("\n");
-    if (!board.wait_for_pixels([&](const Pixels& p) { return p == shown(value); }))
-      throw std::runtime_error("a typed number never reached the display");
-    latencies.push_back(ms(Clock::now() - typed));
-    // "une touche pour continuer": Enter, once the number is there.
-    std::this_thread::sleep_for(50ms);
-    run.keys("\n");
-    std::this_thread::sleep_for(100ms);
-  }
+  std::vector<double> latencies =
+      serial_test::time_numbers(run, kKeys, [&](std::uint8_t value, Clock::time_point typed) {
+        return board.wait_for_pixels([&](const Pixels& p) { return p == byte_on_display(value); })
+                   ? std::optional(ms(Clock::now() - typed))
+                   : std::nullopt;
+      });
   run.end_keys();
   // The first number is told apart: MicroPython's first use of the display after the program
   // started takes longer in QEMU.

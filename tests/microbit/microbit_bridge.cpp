@@ -17,29 +17,15 @@
 #include <memory>
 #include <string>
 
+#include "../serial/hex_text.hpp"
 #include "qemu_microbit.hpp"
 
 namespace {
 
 using pelimora::microbit_test::Pixels;
 using pelimora::microbit_test::QemuMicrobit;
-
-std::string hex_of(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const char byte : bytes) {
-    text += kDigits[static_cast<unsigned char>(byte) >> 4];
-    text += kDigits[static_cast<unsigned char>(byte) & 15];
-  }
-  return text;
-}
-
-std::string bytes_of(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-  return bytes;
-}
+using pelimora::serial_test::bytes_of;
+using pelimora::serial_test::hex_of;
 
 long mask_of(const Pixels& pixels) {
   long mask = 0;

@@ -65,20 +65,14 @@ void key_to_pins(const std::string& binary, const std::string& elf) {
   PtyBoard board(elf);
   HeldRun run(binary, {"--leds", "serial:" + board.path()});
   run.keys("888\n2\n");
-  std::vector<double> latencies;
-  for (int i = 1; i <= kKeys; ++i) {
-    const auto value = static_cast<std::uint8_t>(i * 37 % 255 + 1);
-    run.keys(std::to_string(value));
-    // The digits echoed first, so that only Enter is timed.
-    std::this_thread::sleep_for(50ms);
-    const auto typed = Clock::now();
-    run.keys("\n");
-    if (!board.wait_for([&](const auto& samples) {
+  std::vector<double> latencies =
+      time_numbers(run, kKeys, [&](std::uint8_t value, Clock::time_point typed) {
+        return board.wait_for([&](const auto& samples) {
           return !samples.empty() && samples.back().pins == value && samples.back().at > typed;
-        }))
-      throw std::runtime_error("a typed number never reached the pins");
-    latencies.push_back(ms(board.samples().back().at - typed));
-  }
+        })
+                   ? std::optional(ms(board.samples().back().at - typed))
+                   : std::nullopt;
+      });
   run.keys("\x1b");
   std::sort(latencies.begin(), latencies.end());
   std::printf("%-52s %.2f ms median, %.2f ms worst (%d numbers)\n",

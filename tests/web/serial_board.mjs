@@ -109,25 +109,20 @@ export class SimulatedDevice {
 
   // Resolves once the LED pins show byte; rejects after timeout ms.
   waitForPins(byte, timeout = 10000) {
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`pins ${this.pins}, not ${byte}`)), timeout);
-      const done = () => {
-        if (this.pins !== byte) return false;
-        clearTimeout(timer);
-        resolve();
-        return true;
-      };
-      if (!done()) this.waiters.push(done);
-    });
+    return this.#waitFor(() => this.pins, byte, timeout, 'pins');
   }
 
   // Resolves once a micro:bit's display shows these pixels (bit 5y+x for the pixel (x, y));
   // rejects after timeout ms.
   waitForPixels(mask, timeout = 20000) {
+    return this.#waitFor(() => this.pixels, mask, timeout, 'pixels');
+  }
+
+  #waitFor(read, wanted, timeout, what) {
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`pixels ${this.pixels}, not ${mask}`)), timeout);
+      const timer = setTimeout(() => reject(new Error(`${what} ${read()}, not ${wanted}`)), timeout);
       const done = () => {
-        if (this.pixels !== mask) return false;
+        if (read() !== wanted) return false;
         clearTimeout(timer);
         resolve();
         return true;
