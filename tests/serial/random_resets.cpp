@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/boards/intel_hex.hpp"
+
 namespace pelimora::serial_test {
 namespace {
 
@@ -18,12 +20,6 @@ constexpr std::size_t kQueued = 8;
 struct Failure {
   std::string why;
 };
-
-std::string address(std::size_t at) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04zX", at);
-  return text;
-}
 
 class Trial {
  public:
@@ -84,7 +80,7 @@ class Trial {
     for (; hand_overs_seen_ < hand_overs.size(); ++hand_overs_seen_) {
       const HandOver& hand_over = hand_overs[hand_overs_seen_];
       if (hand_over.address != 0 || hand_over.watchdog_on) {
-        fail("the boot loader handed over at " + address(hand_over.address) +
+        fail("the boot loader handed over at " + boards::hex_address(hand_over.address) +
              " with the watchdog " + (hand_over.watchdog_on ? "on" : "off") +
              " (the application starts at 0x0000, the " + "watchdog off)");
       }
