@@ -1,5 +1,6 @@
 // Real LEDs from the page: the USB LED module (an Arduino Uno or Nano with pelimora's firmware,
-// or with StandardFirmata as block-programming tools leave it) over Web Serial, and our firmware
+// or with StandardFirmata as block-programming tools leave it) or a micro:bit with MicroPython
+// over Web Serial, and our firmware
 // put on a board from the page. The protocols are the C++
 // ones compiled to WebAssembly (serial.js, loaded at the first use); this file carries their
 // bytes and their time over a SerialPort, and tells the person at the page what happens.
@@ -23,6 +24,15 @@ const kResetSettleMs = 50;
 
 // The Unos' own USB interfaces, then the USB serial chips on Nanos: the person picks the port,
 // so offering those is safe.
+// The micro:bit's USB interface (DAPLink): its port is talked to as MicroPython.
+const kMicrobit = { usbVendorId: 0x0d28, usbProductId: 0x0204 };
+const isMicrobit = (port) => {
+  const info = port.getInfo?.() || {};
+  return info.usbVendorId === kMicrobit.usbVendorId && info.usbProductId === kMicrobit.usbProductId;
+};
+// How often leaving looks whether a micro:bit has been left as it was found.
+const kLeaveLookMs = 20;
+
 export const portFilters = [
   { usbVendorId: 0x2341, usbProductId: 0x0043 },
   { usbVendorId: 0x2341, usbProductId: 0x0001 },
@@ -31,6 +41,7 @@ export const portFilters = [
   { usbVendorId: 0x1a86, usbProductId: 0x7523 },  // CH340
   { usbVendorId: 0x0403, usbProductId: 0x6001 },  // FTDI
   { usbVendorId: 0x10c4, usbProductId: 0xea60 },  // CP210x
+  kMicrobit,
 ];
 
 const texts = {
@@ -58,6 +69,11 @@ const texts = {
         'puis réessayez.',
   unplugged: 'La carte des LED est débranchée : rebranchez-la, elle sera reprise toute seule. ' +
              'La carte à l\'écran continue de montrer les LED.',
+  microbit: 'LED branchées : le micro:bit montre les LED sur son afficheur (MicroPython), les bits ' +
+            '7 à 4 sur la deuxième ligne, 3 à 0 sur la quatrième.',
+  noMicroPython: 'Ce micro:bit ne répond pas comme MicroPython : pour y mettre MicroPython, copiez ' +
+                 'un fichier .hex de MicroPython sur son disque MICROBIT, puis rebranchez-le. La ' +
+                 'carte à l\'écran continue de montrer les LED.',
   silent: 'La carte des LED ne répond plus : vérifiez son câble. La carte à l\'écran continue ' +
           'de montrer les LED.',
   resetting: 'Remise à zéro de la carte…',
@@ -216,9 +232,12 @@ class Machines {
     return machine;
   }
 
-  // A board's host side: our LED module's or StandardFirmata's, told apart by what it says.
-  board(link, changed) {
-    const machine = this.#run(link, (wasm, sink, now) => wasm._pelimora_board_new(sink, now), changed);
+  // A board's host side: our LED module's or StandardFirmata's, told apart by what it says, or a
+  // micro:bit's.
+  board(link, changed, { microbit }) {
+    const make = microbit ? (wasm, sink, now) => wasm._pelimora_microbit_new(sink, now)
+                          : (wasm, sink, now) => wasm._pelimora_board_new(sink, now);
+    const machine = this.#run(link, make, changed);
     const { wasm, handle } = machine;
     Object.assign(machine, {
       show: (byte) => {
@@ -235,6 +254,9 @@ class Machines {
         machine.step();
         return sends;
       },
+      settled: () => wasm._pelimora_board_settled(handle) === 1,
+      leaveWait: () => wasm._pelimora_board_leave_wait(handle),
+      microbit,
     });
     return machine;
   }
@@ -343,27 +365,29 @@ export class LedSerial {
       link = await PortLink.open(port, kFirmwareBaud);
       const board = {
         port, link, machine: null, answering: true, restarts: 0, firmware: '', hello: null,
-        timer: null, baud: kFirmwareBaud,
+        timer: null, baud: kFirmwareBaud, microbit: isMicrobit(port),
       };
       const hello = new Promise((resolve) => { board.hello = resolve; });
       board.wait = (ms) => {
         clearTimeout(board.timer);
         board.timer = setTimeout(() => board.hello(LedState.AwaitingHello), ms);
       };
-      board.machine = this.#machines.board(link, () => this.#changed(board));
+      board.machine = this.#machines.board(link, () => this.#changed(board),
+                                           { microbit: board.microbit });
       link.onLost = () => this.#lost(board);
       board.wait(kHelloMs);
       const state = await hello;
       clearTimeout(board.timer);
       link = board.link;
       if (state !== LedState.Ready) {
+        const refusal = board.machine.firmata() ? texts.otherFirmata : texts.oldFirmware;
         board.machine.end();
         await board.reopening;
         await board.link.close();
         if (this.#lostPort === port) return;  // the notice of the unplugged board stays
-        if (state === LedState.Refused)
-          this.#say(board.machine.firmata() ? texts.otherFirmata : texts.oldFirmware);
-        else this.#say(quiet ? '' : texts.noHello);
+        if (state === LedState.Refused) this.#say(refusal);
+        else if (quiet) this.#say('');
+        else this.#say(board.microbit ? texts.noMicroPython : texts.noHello);
         return;
       }
       this.#board = board;
@@ -386,6 +410,7 @@ export class LedSerial {
 
   #connectedText(board) {
     const firmware = board.machine.firmware();
+    if (board.microbit) return texts.microbit;
     if (!board.machine.firmata()) return texts.connected(firmware);
     return board.restarts > 0 ? texts.restarted(firmware) : texts.firmata(firmware);
   }
@@ -396,7 +421,9 @@ export class LedSerial {
     const state = board.machine.state();
     if (board.machine.baud() !== board.baud) this.#reopen(board);
     if (this.#board !== board) {
-      if (state === LedState.Ready || state === LedState.Refused) board.hello(state);
+      // A micro:bit's machine gives up by itself on one where MicroPython does not answer.
+      const givenUp = board.microbit && state === LedState.Silent;
+      if (state === LedState.Ready || state === LedState.Refused || givenUp) board.hello(state);
       return;
     }
     const answering = state !== LedState.Silent;
@@ -438,10 +465,20 @@ export class LedSerial {
     const board = this.#board;
     if (!board) return;
     this.#board = null;
-    // A Firmata board gets its LEDs off and its pins back to inputs first.
-    if (board.machine.leave()) await board.link.drain();
+    // A Firmata board gets its LEDs off and its pins back to inputs first; a micro:bit has its
+    // program stopped, its display darkened and a soft reset, which takes its answers.
+    if (board.machine.leave()) {
+      if (board.microbit) await this.#left(board);
+      await board.link.drain();
+    }
     board.machine.end();
     await board.link.close();
+  }
+
+  // Waits, as long as its machine allows, until the board has been left as it was found.
+  async #left(board) {
+    const end = performance.now() + board.machine.leaveWait();
+    while (!board.machine.settled() && performance.now() < end) await pause(kLeaveLookMs);
   }
 
   // The board's port failed or went away: the on-screen board goes on alone until it is back.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/boards/any_board_link.hpp"
+#include "virtual_clock.hpp"
 
 namespace pelimora::boards {
 namespace {
@@ -54,17 +55,7 @@ struct Fixture {
   void board_says(const std::string& bytes) {
     link.received({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, now);
   }
-  void wait(std::int64_t ns) {
-    const std::int64_t end = now + ns;
-    // Time goes on by the deadlines the link gives, as its drivers move it.
-    while (auto deadline = link.next_deadline_ns()) {
-      if (*deadline > end) break;
-      now = std::max(now, *deadline);
-      link.advance(now);
-    }
-    now = end;
-    link.advance(now);
-  }
+  void wait(std::int64_t ns) { let_time_pass(link, now, ns); }
   // A board that has started and been set up: its pins are outputs, then (once the line has
   // carried them) the LEDs go, with a version query.
   void started(std::optional<std::uint8_t> shown) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "virtual_clock.hpp"
+
 namespace pelimora::boards {
 namespace {
 
@@ -39,17 +41,7 @@ struct Fixture {
   void board_says(const std::string& bytes) {
     link.received({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, now);
   }
-  void wait(std::int64_t ns) {
-    const std::int64_t end = now + ns;
-    // Time goes on by the deadlines the link gives, as its drivers move it.
-    while (auto deadline = link.next_deadline_ns()) {
-      if (*deadline > end) break;
-      now = std::max(now, *deadline);
-      link.advance(now);
-    }
-    now = end;
-    link.advance(now);
-  }
+  void wait(std::int64_t ns) { let_time_pass(link, now, ns); }
   Line line;
   std::int64_t now = 0;
   LedModuleLink link;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/boards/microbit_program.hpp"
+#include "virtual_clock.hpp"
 
 namespace pelimora::boards {
 namespace {
@@ -37,16 +38,7 @@ struct Fixture {
   void board_says(const std::string& bytes) {
     link.received({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, now);
   }
-  void wait(std::int64_t ns) {
-    const std::int64_t end = now + ns;
-    while (auto deadline = link.next_deadline_ns()) {
-      if (*deadline > end) break;
-      now = std::max(now, *deadline);
-      link.advance(now);
-    }
-    now = end;
-    link.advance(now);
-  }
+  void wait(std::int64_t ns) { let_time_pass(link, now, ns); }
   // Everything sent since the last call, run together.
   std::string take() {
     std::string all;

@@ -19,17 +19,6 @@ using namespace std::chrono_literals;
 using serial_test::HeldRun;
 using serial_test::temporary;
 
-// The byte as the display shows it: bits 7 to 4 on the second row, 3 to 0 on the fourth, bit 7
-// on the left; everything else dark.
-Pixels shown(std::uint8_t value) {
-  Pixels pixels{};
-  for (std::size_t x = 0; x < 4; ++x) {
-    pixels[1][x] = (value >> (7 - x) & 1) != 0;
-    pixels[3][x] = (value >> (3 - x) & 1) != 0;
-  }
-  return pixels;
-}
-
 std::string picture(const Pixels& pixels) {
   std::string text;
   for (const auto& row : pixels) {
@@ -64,7 +53,7 @@ TEST(MicrobitEndToEnd, EntryTwoAndTheChaserShowOnTheDisplayAndLeavingRunsMainPyA
   {
     HeldRun run(PELIMORA_BINARY, {"--leds", "microbit:" + board.path()});
     run.keys("888\n2\n165\n");
-    EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == shown(165); }))
+    EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == byte_on_display(165); }))
         << picture(board.pixels()) << "\n"
         << run.output();
     from = board.output().size();
@@ -103,6 +92,31 @@ TEST(MicrobitEndToEnd, EntryTwoAndTheChaserShowOnTheDisplayAndLeavingRunsMainPyA
     EXPECT_EQ(run.status(), 0) << run.output();
   }
   EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == learners(); }))
+      << picture(board.pixels());
+}
+
+TEST(MicrobitEndToEnd, WithPinsTheEdgePinsFollowTheLedsBesideTheDisplay) {
+  // P0, P1, P2, P8, P12, P13, P14 and P16 for LEDs 0 to 7: the nRF51's lines P0.n.
+  constexpr int kEdgeLines[] = {3, 2, 1, 18, 20, 23, 22, 16};
+  const auto edge_shows = [&](std::uint8_t value) {
+    return [&, value](QemuMicrobit& board) {
+      for (int led = 0; led < 8; ++led) {
+        if (board.gpio(kEdgeLines[led]) != ((value >> led & 1) != 0)) return false;
+      }
+      return true;
+    };
+  };
+  QemuMicrobit board(PELIMORA_MICROBIT_FIRMWARE);
+  ASSERT_TRUE(board.wait_for_output(">>> ")) << board.output();
+  HeldRun run(PELIMORA_BINARY, {"--leds", "microbit:" + board.path() + ",pins"});
+  run.keys("888\n2\n165\n");
+  EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == byte_on_display(165); }))
+      << picture(board.pixels()) << "\n"
+      << run.output();
+  EXPECT_TRUE(board.wait_for_gpio(edge_shows(165)));
+  run.end_keys();
+  EXPECT_EQ(run.status(), 0) << run.output();
+  EXPECT_TRUE(board.wait_for_pixels([](const Pixels& p) { return p == Pixels{}; }))
       << picture(board.pixels());
 }
 

@@ -72,6 +72,15 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+Pixels byte_on_display(std::uint8_t value) {
+  Pixels pixels{};
+  for (std::size_t x = 0; x < 4; ++x) {
+    pixels[1][x] = (value >> (7 - x) & 1) != 0;
+    pixels[3][x] = (value >> (3 - x) & 1) != 0;
+  }
+  return pixels;
+}
+
 QemuMicrobit::QemuMicrobit(const std::string& firmware, bool raw) {
   char folder[] = "/tmp/pelimora_microbit_XXXXXX";
   if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
@@ -208,7 +217,22 @@ bool QemuMicrobit::wait_for_pixels(const std::function<bool(const Pixels&)>& don
   const auto end = Clock::now() + timeout;
   while (Clock::now() < end) {
     if (done(pixels())) return true;
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+bool QemuMicrobit::gpio(int n) {
+  const std::lock_guard lock(mutex_);
+  return pins_.at(static_cast<std::size_t>(n));
+}
+
+bool QemuMicrobit::wait_for_gpio(const std::function<bool(QemuMicrobit&)>& done,
+                                 std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    if (done(*this)) return true;
+    std::this_thread::sleep_for(1ms);
   }
   return false;
 }

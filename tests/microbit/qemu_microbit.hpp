@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,10 @@ namespace pelimora::microbit_test {
 
 // pixels[y][x], as MicroPython's display.set_pixel(x, y) numbers them.
 using Pixels = std::array<std::array<bool, 5>, 5>;
+
+// The byte as pelimora shows it: bits 7 to 4 on the second row, 3 to 0 on the fourth, bit 7 on
+// the left; everything else dark.
+Pixels byte_on_display(std::uint8_t value);
 
 class QemuMicrobit {
  public:
@@ -38,6 +43,11 @@ class QemuMicrobit {
   // Waits (real time) until the pixels satisfy `done`; true when they did.
   bool wait_for_pixels(const std::function<bool(const Pixels&)>& done,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // The level of the GPIO line P0.n (the edge pins' and the display's) as last set.
+  bool gpio(int n);
+  // Waits (real time) until the lines satisfy `done`; true when they did.
+  bool wait_for_gpio(const std::function<bool(QemuMicrobit&)>& done,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Everything the board has sent on its serial line since the start.
   std::string output();
   // Waits until the board's output holds `text` after what it held at `from`; true when it did.

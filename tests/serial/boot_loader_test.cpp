@@ -146,9 +146,11 @@ TEST_P(BehindBootLoader, ResetsAtRandomPointsOfTheHostsOwnStreamNeverChangeTheFl
     return std::make_unique<boards::LedModuleLink>(line, options, now_ns);
   });
   host.drive(run);
-  // The firmware starts once the boot loader has given up listening (its probes come a second
-  // apart): up to 3 s after a reset.
-  run.longest_gap_ns = 6'000 * kMs;
+  // The firmware starts once the boot loader has handed over, about 1.4 s after a reset (the
+  // probes before a hello come two seconds apart): gaps from a millisecond up, so that a fifth of
+  // the resets fall in it.
+  run.shortest_gap_ns = kMs;
+  run.longest_gap_ns = 8'000 * kMs;
   run.resets = reset_count(24);
   run.seed = reset_seed(20261231);
   EXPECT_TRUE(survives_random_resets(run));

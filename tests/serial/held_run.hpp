@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -119,5 +120,44 @@ class HeldRun {
   pid_t pid_ = -1;
   int keys_ = -1;
 };
+
+// The chaser at delay 0 for a second and a half; its writes a second from the LED log.
+inline double chaser_writes_per_second(const std::string& binary, const std::string& leds) {
+  const std::string log = temporary("bench_leds.txt");
+  std::remove(log.c_str());
+  {
+    HeldRun run(binary, {"--leds", leds, "--led-log", log});
+    run.keys("888\n4\n0\n");
+    std::this_thread::sleep_for(1500ms);
+    run.keys("x7\n");
+    if (run.status() != 0) throw std::runtime_error("the chaser run failed: " + run.output());
+  }
+  const std::vector<LogLine> lines = log_lines(log);
+  std::remove(log.c_str());
+  if (lines.size() < 3) throw std::runtime_error("the chaser wrote nothing");
+  return static_cast<double>(lines.size() - 2) /
+         (lines[lines.size() - 2].seconds - lines[0].seconds);
+}
+
+// Binary numeration, at its prompt: `count` numbers typed, each timed from its Enter (its digits go
+// first, echoed, and the first of the next ends the wait for a key). reached(value, typed) waits
+// until the board shows value and gives the milliseconds since `typed`, or nothing.
+inline std::vector<double> time_numbers(
+    HeldRun& run, int count,
+    const std::function<std::optional<double>(std::uint8_t, std::chrono::steady_clock::time_point)>&
+        reached) {
+  std::vector<double> latencies;
+  for (int i = 1; i <= count; ++i) {
+    const auto value = static_cast<std::uint8_t>(i * 37 % 255 + 1);
+    run.keys(std::to_string(value));
+    std::this_thread::sleep_for(50ms);
+    const auto typed = std::chrono::steady_clock::now();
+    run.keys("\n");
+    const std::optional<double> latency = reached(value, typed);
+    if (!latency) throw std::runtime_error("a typed number never reached the board");
+    latencies.push_back(*latency);
+  }
+  return latencies;
+}
 
 }  // namespace pelimora::serial_test

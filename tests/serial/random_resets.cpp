@@ -10,8 +10,6 @@ namespace pelimora::serial_test {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
-constexpr double kShortestGapNs = 10'000;
-constexpr std::int64_t kHelloWithinNs = 3'000 * kMs;
 constexpr std::int64_t kQuietAfterHelloNs = 100 * kMs;
 constexpr int kCheckEvery = 10;
 // Bytes that the host keeps queued, as one writing as fast as the line goes.
@@ -56,8 +54,8 @@ class Trial {
  private:
   double gap_ns() {
     const double unit = static_cast<double>(random_()) / 4294967296.0;
-    return kShortestGapNs *
-           std::pow(static_cast<double>(run_.longest_gap_ns) / kShortestGapNs, unit);
+    const auto shortest = static_cast<double>(run_.shortest_gap_ns);
+    return shortest * std::pow(static_cast<double>(run_.longest_gap_ns) / shortest, unit);
   }
 
   void feed() {
@@ -118,11 +116,11 @@ class Trial {
   }
 
   void check_application() {
-    const std::int64_t give_up = board_.now_ns() + kHelloWithinNs;
+    const std::int64_t give_up = board_.now_ns() + run_.hello_within_ns;
     while (!hello_at_ns_ && board_.now_ns() < give_up) stream_for(kMs);
     if (!hello_at_ns_) {
-      fail("no start-up message within 3 s of the reset; the board sent " +
-           ::testing::PrintToString(sent_));
+      fail("no start-up message within " + std::to_string(run_.hello_within_ns / kMs) +
+           " ms of the reset; the board sent " + ::testing::PrintToString(sent_));
     }
     stream_for(kQuietAfterHelloNs);
     board_.clear_line();

@@ -41,10 +41,16 @@ struct RandomResets {
   std::function<std::string(SimulatedBoard&, std::mt19937&)> check_application;
   int resets = 100;
   std::uint32_t seed = 20260101;
+  // How long after a reset the application's start-up message may come (StandardFirmata blinks
+  // its version for about two seconds first).
+  std::int64_t hello_within_ns = 3'000'000'000;
   // The gaps between resets are drawn evenly on a log scale from 10 µs (a few bits of a byte) to
   // this: past any boot loader's window (optiboot blinks for 375 ms, then listens for a second),
   // longer where the host is slow to wake the firmware.
   std::int64_t longest_gap_ns = 2'000'000'000;
+  // The shortest gap: longer for an application that starts late (a fifth of the resets must
+  // fall in it).
+  std::int64_t shortest_gap_ns = 10'000;
 };
 
 // The number of resets (PELIMORA_RESETS, default `fallback`) and the seed (PELIMORA_RESET_SEED,

@@ -65,20 +65,14 @@ void key_to_pins(const std::string& binary, const std::string& elf) {
   PtyBoard board(elf);
   HeldRun run(binary, {"--leds", "serial:" + board.path()});
   run.keys("888\n2\n");
-  std::vector<double> latencies;
-  for (int i = 1; i <= kKeys; ++i) {
-    const auto value = static_cast<std::uint8_t>(i * 37 % 255 + 1);
-    run.keys(std::to_string(value));
-    // The digits echoed first, so that only Enter is timed.
-    std::this_thread::sleep_for(50ms);
-    const auto typed = Clock::now();
-    run.keys("\n");
-    if (!board.wait_for([&](const auto& samples) {
+  std::vector<double> latencies =
+      time_numbers(run, kKeys, [&](std::uint8_t value, Clock::time_point typed) {
+        return board.wait_for([&](const auto& samples) {
           return !samples.empty() && samples.back().pins == value && samples.back().at > typed;
-        }))
-      throw std::runtime_error("a typed number never reached the pins");
-    latencies.push_back(ms(board.samples().back().at - typed));
-  }
+        })
+                   ? std::optional(ms(board.samples().back().at - typed))
+                   : std::nullopt;
+      });
   run.keys("\x1b");
   std::sort(latencies.begin(), latencies.end());
   std::printf("%-52s %.2f ms median, %.2f ms worst (%d numbers)\n",
@@ -107,24 +101,6 @@ void skew(const std::string& elf) {
   std::printf("%-52s %.1f ns at worst (%llu cycle at 16 MHz; all 256 values)\n",
               "LED skew, first to last of the eight pins", static_cast<double>(worst) * 62.5,
               static_cast<unsigned long long>(worst));
-}
-
-// The chaser at delay 0 for a second and a half; its writes a second from the LED log.
-double chaser_writes_per_second(const std::string& binary, const std::string& leds) {
-  const std::string log = temporary("bench_leds.txt");
-  std::remove(log.c_str());
-  {
-    HeldRun run(binary, {"--leds", leds, "--led-log", log});
-    run.keys("888\n4\n0\n");
-    std::this_thread::sleep_for(1500ms);
-    run.keys("x7\n");
-    if (run.status() != 0) throw std::runtime_error("the chaser run failed: " + run.output());
-  }
-  const std::vector<LogLine> lines = log_lines(log);
-  std::remove(log.c_str());
-  if (lines.size() < 3) throw std::runtime_error("the chaser wrote nothing");
-  return static_cast<double>(lines.size() - 2) /
-         (lines[lines.size() - 2].seconds - lines[0].seconds);
 }
 
 // The median of three runs, taken in turns with the other output's, against the machine's drift.

@@ -23,34 +23,20 @@
 #include <sstream>
 #include <string>
 
+#include "hex_text.hpp"
 #include "simulated_board.hpp"
 
 namespace {
 
 using pelimora::serial_test::BoardFlash;
+using pelimora::serial_test::bytes_of;
+using pelimora::serial_test::hex_of;
 using pelimora::serial_test::SimulatedBoard;
 using Clock = std::chrono::steady_clock;
 
 // Simulation steps between two looks at the input and at real time (about a tenth of a
 // millisecond of a busy CPU).
 constexpr int kStepsPerLook = 2000;
-
-std::string hex_of(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const char byte : bytes) {
-    text += kDigits[static_cast<unsigned char>(byte) >> 4];
-    text += kDigits[static_cast<unsigned char>(byte) & 15];
-  }
-  return text;
-}
-
-std::string bytes_of(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-  return bytes;
-}
 
 class Bridge {
  public:

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { launch, pageDir, plainHost, serve, toMenu, typeLine, waitForScreen } from './harness.mjs';
 import { existsSync } from 'node:fs';
-import { SimulatedDevice, bridgePath, installSerial, matchingPicker, standardFirmataHex } from './serial_board.mjs';
+import { SimulatedDevice, bridgePath, installSerial, matchingPicker, microbitBridgePath, microPythonHex,
+         standardFirmataHex } from './serial_board.mjs';
 
 const status = (page) => page.locator('#led-serial-status').textContent();
 const waitForStatus = (page, pattern, timeout = 15000) => page.waitForFunction(
@@ -209,6 +210,46 @@ describe('a board over Web Serial', { skip: !bridgePath && 'PELIMORA_SERIAL_BRID
       await devices[0].plug(page);
       await waitForStatus(page, /^LED branchées : la carte StandardFirmata 2\.4/, 20000);
       await devices[0].waitForPins(9);
+    });
+
+  // The byte on a micro:bit's display: bits 7 to 4 on the second row, 3 to 0 on the fourth, bit 7
+  // on the left (bit 5y+x of the mask for the pixel (x, y)).
+  const microbitPixels = (value) => {
+    let mask = 0;
+    for (let x = 0; x < 4; ++x) {
+      if ((value >> (7 - x)) & 1) mask |= 1 << (5 + x);
+      if ((value >> (3 - x)) & 1) mask |= 1 << (15 + x);
+    }
+    return mask;
+  };
+  const noMicrobit = !(microbitBridgePath && existsSync(microbitBridgePath) && existsSync(microPythonHex)) &&
+    'the micro:bit in QEMU is missing (PELIMORA_MICROBIT_BRIDGE, firmware-microbit-micropython)';
+
+  test('a micro:bit with MicroPython is taken by the same button and shows the byte on its display; unplugged and plugged back, it is taken again',
+    { skip: noMicrobit }, async () => {
+      await start(new SimulatedDevice({ microbit: 'micropython' }));
+      await toMenu(page, server.url);
+      await page.click('#led-connect');
+      await waitForStatus(page, /^LED branchées : le micro:bit montre les LED sur son afficheur \(MicroPython\)/, 20000);
+      await numerationShows(165);
+      await devices[0].waitForPixels(microbitPixels(165));
+      await devices[0].unplug(page);
+      await waitForStatus(page, /^La carte des LED est débranchée/);
+      await page.keyboard.press('Space');
+      await typeLine(page, '9');
+      await devices[0].plug(page);
+      await waitForStatus(page, /^LED branchées : le micro:bit/, 30000);
+      await devices[0].waitForPixels(microbitPixels(9));
+    });
+
+  test('a micro:bit without MicroPython: a French line says how to put it there, and the page goes on',
+    { skip: noMicrobit }, async () => {
+      await start(new SimulatedDevice({ microbit: 'silent' }));
+      await toMenu(page, server.url);
+      await page.click('#led-connect');
+      await waitForStatus(page, /^Ce micro:bit ne répond pas comme MicroPython : pour y mettre MicroPython, copiez un fichier \.hex de MicroPython sur son disque MICROBIT/, 20000);
+      await numerationShows(5);
+      await page.waitForFunction(() => window.pelimoraPage.leds === 5);
     });
 
   test('a board of another chip: its signature told, nothing written', async () => {

@@ -1,8 +1,12 @@
 // The test's side of the page's serial ports: a simulated board (tests/serial/serial_bridge, a
-// native program) behind the stand-in for navigator.serial (serial_stand_in.js), carried through
+// native program, or a micro:bit in QEMU through tests/microbit/microbit_bridge) behind the
+// stand-in for navigator.serial (serial_stand_in.js), carried through
 // a binding that the page calls. A test plugs and unplugs the board, chooses what the browser's
 // port picker returns, and reads the board's LED pins.
 import { spawn } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
 export const bridgePath = process.env.PELIMORA_SERIAL_BRIDGE;
@@ -14,7 +18,22 @@ export const firmwareHex = process.env.PELIMORA_LED_FIRMWARE_HEX;
 export const standardFirmataHex = process.env.PELIMORA_STANDARD_FIRMATA_HEX;
 export const atmegaBootHex =
   '/usr/share/arduino/hardware/arduino/avr/bootloaders/atmega/ATmegaBOOT_168_atmega328.hex';
+// The micro:bit in QEMU, with Debian's MicroPython for the first micro:bit.
+export const microbitBridgePath = process.env.PELIMORA_MICROBIT_BRIDGE;
+export const microPythonHex = process.env.PELIMORA_MICROBIT_FIRMWARE ||
+  '/usr/share/firmware-microbit-micropython/firmware.hex';
 const standIn = new URL('./serial_stand_in.js', import.meta.url).pathname;
+
+// A micro:bit's USB interface (DAPLink).
+export const kMicrobit = { usbVendorId: 0x0d28, usbProductId: 0x0204 };
+
+// A micro:bit's flash whose firmware never touches the serial line (a MakeCode program that does
+// not use it, say): the reset vector points at a branch to itself.
+function silentMicrobitImage() {
+  const path = join(tmpdir(), `pelimora-silent-microbit-${process.pid}.bin`);
+  writeFileSync(path, Buffer.from([0x00, 0x40, 0x00, 0x20, 0x09, 0x00, 0x00, 0x00, 0xFE, 0xE7]));
+  return path;
+}
 
 // An Arduino Uno's USB interface.
 const kUno = { usbVendorId: 0x2341, usbProductId: 0x0043 };
@@ -23,11 +42,13 @@ export class SimulatedDevice {
   // erased: the board has its boot loader only, as one that has never been flashed; silent: a
   // device that never answers (no board behind a USB serial chip); signature: a board of another
   // chip, whose boot loader (a script here) answers sync and its signature, and records the
-  // commands it gets; firmata: StandardFirmata behind ATmegaBOOT instead of our firmware.
+  // commands it gets; firmata: StandardFirmata behind ATmegaBOOT instead of our firmware;
+  // microbit: a micro:bit in QEMU, 'micropython' or 'silent' (no MicroPython).
   constructor({ id = 'uno-1', info = kUno, erased = false, silent = false, signature = null,
-                firmata = false } = {}) {
+                firmata = false, microbit = null } = {}) {
     this.id = id;
-    this.info = info;
+    this.info = microbit ? kMicrobit : info;
+    this.pixels = 0;
     this.plugged = true;
     this.granted = false;
     this.open = false;
@@ -46,7 +67,10 @@ export class SimulatedDevice {
     if (silent || signature) return;
     const args = firmata ? [atmegaBootHex, standardFirmataHex]
                          : [bootLoaderHex, ...(erased ? [] : [firmwareHex])];
-    this.bridge = spawn(bridgePath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+    const [program, programArgs] = microbit
+      ? [microbitBridgePath, microbit === 'silent' ? [silentMicrobitImage(), 'raw'] : [microPythonHex]]
+      : [bridgePath, args];
+    this.bridge = spawn(program, programArgs, { stdio: ['pipe', 'pipe', 'inherit'] });
     createInterface({ input: this.bridge.stdout }).on('line', (line) => this.#heard(line));
   }
 
@@ -59,6 +83,9 @@ export class SimulatedDevice {
     if (what === 'bytes' && this.open) {
       this.queue.push(...Buffer.from(value, 'hex'));
       this.#answerRead();
+    } else if (what === 'pixels') {
+      this.pixels = Number(value);
+      this.waiters = this.waiters.filter((waiter) => !waiter());
     } else if (what === 'pins') {
       this.pins = Number(value);
       ++this.pinChanges;
@@ -82,10 +109,20 @@ export class SimulatedDevice {
 
   // Resolves once the LED pins show byte; rejects after timeout ms.
   waitForPins(byte, timeout = 10000) {
+    return this.#waitFor(() => this.pins, byte, timeout, 'pins');
+  }
+
+  // Resolves once a micro:bit's display shows these pixels (bit 5y+x for the pixel (x, y));
+  // rejects after timeout ms.
+  waitForPixels(mask, timeout = 20000) {
+    return this.#waitFor(() => this.pixels, mask, timeout, 'pixels');
+  }
+
+  #waitFor(read, wanted, timeout, what) {
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`pins ${this.pins}, not ${byte}`)), timeout);
+      const timer = setTimeout(() => reject(new Error(`${what} ${read()}, not ${wanted}`)), timeout);
       const done = () => {
-        if (this.pins !== byte) return false;
+        if (read() !== wanted) return false;
         clearTimeout(timer);
         resolve();
         return true;

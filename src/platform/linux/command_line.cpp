@@ -124,7 +124,9 @@ constexpr const char* kUsage[] = {
        "  ESCDELAY   milliseconds that a lone Escape byte waits for the rest of a key's\n"
        "             sequence before it is the Escape key (0 to 10000; default 100)\n"
        "  PELIMORA_FONT  the window's console font, a PSF font with a glyph for every code\n"
-       "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n")};
+       "             page 437 code (default /usr/share/consolefonts/default8x16.psf.gz)\n"
+       "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG  the messages' language: French with a French\n"
+       "             locale, else English (the console's texts are French in every one)\n")};
 
 constexpr const char* kReplayEnd = "Fin de la séance enregistrée";
 

@@ -1,7 +1,7 @@
 // The page's handle on the serial protocols (serial.js, on the page's main thread, beside the
 // program's worker): a board's host side (our LED module's or StandardFirmata's, told apart by
-// what the board says) and the boot loader's client, the same C++ machines that the Linux
-// program runs over a tty. Each is made with the number of a JavaScript
+// what the board says, or a micro:bit's MicroPython) and the boot loader's client, the same C++
+// machines that the Linux program runs over a tty. Each is made with the number of a JavaScript
 // sink that carries its bytes to the port, then told the bytes that came and the time; after each
 // call the page asks for the next deadline and sets a timer for it. Times are the page's
 // performance.now(), in milliseconds.
@@ -17,6 +17,7 @@
 #include "platform/boards/byte_link.hpp"
 #include "platform/boards/intel_hex.hpp"
 #include "platform/boards/led_firmware.hpp"
+#include "platform/boards/microbit_link.hpp"
 #include "platform/boards/stk500_flasher.hpp"
 
 // clang-format off
@@ -59,18 +60,32 @@ class PageMachine {
 };
 
 // A board that shows the LEDs, whichever firmware it runs.
-class BoardMachine final : public PageMachine {
+class LedBoardMachine : public PageMachine {
  public:
-  BoardMachine(int sink, std::int64_t now_ns)
-      : PageMachine(sink), link_(sink_, options(), now_ns) {}
-
-  LinkProtocol& protocol() override { return link_; }
-  boards::AnyBoardLink& link() { return link_; }
-  // The firmware's name, kept for the page to read.
+  using PageMachine::PageMachine;
+  virtual boards::LedBoardLink& board() = 0;
+  virtual bool firmata() const { return false; }
+  // The firmware as the page tells it (UTF-8), kept for the page to read.
   const char* firmware() {
-    firmware_ = link_.firmware();
+    firmware_ = firmware_text();
     return firmware_.c_str();
   }
+
+ private:
+  virtual std::string firmware_text() = 0;
+
+  std::string firmware_;
+};
+
+// An Arduino: our LED module's firmware or StandardFirmata, told apart by what it says.
+class BoardMachine final : public LedBoardMachine {
+ public:
+  BoardMachine(int sink, std::int64_t now_ns)
+      : LedBoardMachine(sink), link_(sink_, options(), now_ns) {}
+
+  LinkProtocol& protocol() override { return link_; }
+  boards::LedBoardLink& board() override { return link_; }
+  bool firmata() const override { return link_.firmata(); }
 
  private:
   // The person picked the port: a board that did not reset on opening may be asked for its hello.
@@ -80,8 +95,30 @@ class BoardMachine final : public PageMachine {
     return options;
   }
 
+  // Our module's version from its last hello, or Firmata's name and version.
+  std::string firmware_text() override {
+    if (link_.firmata()) return link_.firmware();
+    const auto& hello = link_.module().hello();
+    return hello ? hello->firmware : "";
+  }
+
   boards::AnyBoardLink link_;
-  std::string firmware_;
+};
+
+// A micro:bit with MicroPython.
+class MicrobitMachine final : public LedBoardMachine {
+ public:
+  MicrobitMachine(int sink, std::int64_t now_ns)
+      : LedBoardMachine(sink), link_(sink_, {}, now_ns) {}
+
+  LinkProtocol& protocol() override { return link_; }
+  boards::LedBoardLink& board() override { return link_; }
+  const boards::MicrobitLink& link() const { return link_; }
+
+ private:
+  std::string firmware_text() override { return link_.firmware(); }
+
+  boards::MicrobitLink link_;
 };
 
 class FlasherMachine final : public PageMachine {
@@ -116,12 +153,14 @@ boards::FlashImage FlasherMachine::built_in_firmware() {
 
 using pelimora::web::BoardMachine;
 using pelimora::web::FlasherMachine;
+using pelimora::web::LedBoardMachine;
+using pelimora::web::MicrobitMachine;
 using pelimora::web::PageMachine;
 
 namespace {
 
-BoardMachine& board_of(PageMachine* machine) {
-  return *static_cast<BoardMachine*>(machine);
+LedBoardMachine& board_of(PageMachine* machine) {
+  return *static_cast<LedBoardMachine*>(machine);
 }
 
 const FlasherMachine& flasher_of(PageMachine* machine) {
@@ -158,44 +197,64 @@ EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_board_new(int sink, double now_ms) {
   return new BoardMachine(sink, pelimora::web::ns_of(now_ms));
 }
 
+// A micro:bit's host side (MicroPython), for a port whose USB device is a micro:bit; the
+// pelimora_board_ calls below take it too.
+EMSCRIPTEN_KEEPALIVE PageMachine* pelimora_microbit_new(int sink, double now_ms) {
+  return new MicrobitMachine(sink, pelimora::web::ns_of(now_ms));
+}
+
+// 1 once MicroPython has answered on the micro:bit's line.
+EMSCRIPTEN_KEEPALIVE int pelimora_microbit_answered(PageMachine* machine) {
+  return static_cast<MicrobitMachine*>(machine)->link().answered() ? 1 : 0;
+}
+
 // The LEDs that the board is to show.
 EMSCRIPTEN_KEEPALIVE void pelimora_board_show(PageMachine* machine, int value, double now_ms) {
-  board_of(machine).link().show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
+  board_of(machine).board().show(static_cast<std::uint8_t>(value), pelimora::web::ns_of(now_ms));
 }
 
 // As boards::LedBoardLink::State numbers it: AwaitingHello 0, Ready 1, Silent 2, Refused 3.
 EMSCRIPTEN_KEEPALIVE int pelimora_board_state(PageMachine* machine) {
-  return static_cast<int>(board_of(machine).link().state());
+  return static_cast<int>(board_of(machine).board().state());
 }
 
-// 1 when the board is taken for StandardFirmata, 0 for our LED module.
+// 1 when the board is taken for StandardFirmata, 0 for our LED module or a micro:bit.
 EMSCRIPTEN_KEEPALIVE int pelimora_board_firmata(PageMachine* machine) {
-  return board_of(machine).link().firmata() ? 1 : 0;
+  return board_of(machine).firmata() ? 1 : 0;
 }
 
-// The firmware as the board told it (UTF-8): our module's version from its last hello, or
-// Firmata's name and version ("StandardFirmata 2.4"); empty before it told.
+// The firmware as the board told it (UTF-8): our module's version from its last hello, Firmata's
+// name and version ("StandardFirmata 2.4"), or "MicroPython"; empty before it told.
 EMSCRIPTEN_KEEPALIVE const char* pelimora_board_firmware(PageMachine* machine) {
-  auto& board = board_of(machine);
-  if (board.link().firmata()) return board.firmware();
-  const auto& hello = board.link().module().hello();
-  return hello ? hello->firmware.c_str() : "";
+  return board_of(machine).firmware();
 }
 
 // The line's speed that the board is to be talked to at now: the port is opened again at it
 // when it changes.
 EMSCRIPTEN_KEEPALIVE int pelimora_board_baud(PageMachine* machine) {
-  return static_cast<int>(board_of(machine).link().baud());
+  return static_cast<int>(board_of(machine).board().baud());
 }
 
 EMSCRIPTEN_KEEPALIVE int pelimora_board_restarts(PageMachine* machine) {
-  return board_of(machine).link().restarts();
+  return board_of(machine).board().restarts();
 }
 
 // Leaving: 1 when the board is sent something for it (Firmata's LEDs off and pins back to
-// inputs), 0 when its LEDs keep their value.
+// inputs, a micro:bit's program stopped and the board soft-reset), 0 when its LEDs keep their
+// value.
 EMSCRIPTEN_KEEPALIVE int pelimora_board_leave(PageMachine* machine, double now_ms) {
-  return board_of(machine).link().leave(pelimora::web::ns_of(now_ms)) ? 1 : 0;
+  return board_of(machine).board().leave(pelimora::web::ns_of(now_ms)) ? 1 : 0;
+}
+
+// Once leaving: 1 when the board has been left as the link wants it (what it sends has gone,
+// and, for a micro:bit, its answers came).
+EMSCRIPTEN_KEEPALIVE int pelimora_board_settled(PageMachine* machine) {
+  return board_of(machine).board().settled() ? 1 : 0;
+}
+
+// How long leaving may take at most, in milliseconds.
+EMSCRIPTEN_KEEPALIVE double pelimora_board_leave_wait(PageMachine* machine) {
+  return static_cast<double>(board_of(machine).board().leave_wait_ns()) / 1e6;
 }
 
 // Flashing the firmware built into this module; the board must be in its boot loader (reset).
