@@ -255,6 +255,10 @@ TEST(FirmataLink, LeavingTurnsTheLedsOffAndThePinsBackToInputs) {
   f.started(0xFF);
   EXPECT_TRUE(f.link.leave(f.now));
   EXPECT_EQ(f.line.take(), both(0x00) + pins(false));
+  EXPECT_FALSE(f.link.settled()) << "30 bytes take 5.2 ms at 57600 baud";
+  f.wait(5 * kMs);
+  EXPECT_FALSE(f.link.settled());
+  f.wait(1 * kMs);
   EXPECT_TRUE(f.link.settled());
   f.link.show(0x12, f.now);
   f.wait(2000 * kMs);

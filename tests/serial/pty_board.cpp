@@ -87,6 +87,15 @@ std::vector<std::int64_t> PtyBoard::hellos_ns() {
 }
 
 // On the simulation's thread: the bytes on the line come on, to the boot loader.
+void PtyBoard::note_level() {
+  const std::uint8_t pins = board_.pins();
+  if (pins == pins_) return;
+  pins_ = pins;
+  const std::lock_guard lock(mutex_);
+  levels_.push_back({pins, Clock::now()});
+  changed_.notify_all();
+}
+
 void PtyBoard::reset_when_due() {
   if (board_.now_ns() < next_reset_ns_) return;
   const std::lock_guard lock(mutex_);
@@ -115,6 +124,18 @@ void PtyBoard::simulate() {
   pty_.hang_up();
 }
 
+std::vector<PtyBoard::Sample> PtyBoard::levels() {
+  const std::lock_guard lock(mutex_);
+  return levels_;
+}
+
+bool PtyBoard::wait_for_levels(const std::function<bool(const std::vector<Sample>&)>& done,
+                               std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return !failure_.empty() || done(levels_); }) &&
+         failure_.empty();
+}
+
 std::string PtyBoard::received() {
   const std::lock_guard lock(mutex_);
   return received_;
@@ -138,6 +159,7 @@ void PtyBoard::start_after_reset() {
   board_.clear_line();
   const std::lock_guard lock(mutex_);
   samples_.clear();
+  levels_.clear();
   said_hello_ = false;
   worst_lag_ = {};
   started_ = Clock::now() - std::chrono::nanoseconds(board_.now_ns());
@@ -192,7 +214,9 @@ void PtyBoard::run() {
       held = false;
       start_after_reset();
     }
-    if ((line.revents & POLLIN) != 0) follow_program_speed();
+    // Once the program has closed the port, its line settings are those it put back as it closed
+    // it, which the bytes that it wrote before did not cross at (it waits for them to drain).
+    if ((line.revents & POLLIN) != 0 && !hung_up) follow_program_speed();
     // All that is there once the program has closed the port.
     for (bool more = (line.revents & POLLIN) != 0; more; more = hung_up) {
       char buffer[256];
@@ -208,6 +232,7 @@ void PtyBoard::run() {
       // obeys it (a USB serial chip sends what it holds); then the board waits for an opening.
       while (board_.queued() > 0) board_.step();
       board_.run_for(2'000'000);
+      note_level();
       board_.take_output();
       unsent.clear();  // lost with the line, as a real board's are
       held = true;
@@ -222,9 +247,11 @@ void PtyBoard::run() {
     // A CPU that never sleeps (a boot loader polling its UART) must not run ahead of real time
     // either: its timeouts are the real board's.
     if (!input_waiting_) pace(0);
+    note_level();
     if (board_.has_output()) follow_program_speed();
     const std::string output = board_.take_output();
-    if (output.find('\n') != std::string::npos) {
+    // The firmware's start: our hello line, or StandardFirmata's version report.
+    if (output.find('\n') != std::string::npos || output.find('\xF9') != std::string::npos) {
       const std::lock_guard lock(mutex_);
       said_hello_ = true;
       hellos_ns_.push_back(board_.now_ns());

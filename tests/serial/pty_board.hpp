@@ -40,6 +40,12 @@ class PtyBoard {
   // Waits (real time, at most `timeout`) until the samples satisfy `done`; true when they did.
   bool wait_for(const std::function<bool(const std::vector<Sample>&)>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // The eight LED pins each time they changed since the last opening, as read between simulation
+  // steps: for a firmware that sets them a pin or a port at a time (StandardFirmata), where an
+  // LED write is no one sample.
+  std::vector<Sample> levels();
+  bool wait_for_levels(const std::function<bool(const std::vector<Sample>&)>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Every byte the program has sent to the board, since the start.
   std::string received();
   // Unplugs the board: its end of the line is closed once this returns.
@@ -66,6 +72,8 @@ class PtyBoard {
   void start_after_reset();
   void simulate();
   void reset_when_due();
+  // Records the pins' level when it changed.
+  void note_level();
   void follow_program_speed();
 
   SimulatedBoard board_;
@@ -73,6 +81,8 @@ class PtyBoard {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Sample> samples_;
+  std::vector<Sample> levels_;
+  std::uint8_t pins_ = 0;  // the simulation's own copy of the last level
   std::string received_;
   bool said_hello_ = false;
   bool stop_ = false;

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/boards/intel_hex.hpp"
+
 namespace pelimora::serial_test {
 namespace {
 
@@ -92,12 +94,6 @@ std::vector<HexRecord> read_hex(const std::string& path) {
   return records;
 }
 
-std::string hex_address(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", address);
-  return text;
-}
-
 std::string hex_byte(std::uint8_t byte) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", byte);
@@ -121,7 +117,7 @@ std::string stray_bytes(const std::vector<HexRecord>& records,
   }
   if (count == 0) return "";
   return std::to_string(count) + (count == 1 ? " byte " : " bytes ") + where + ", from " +
-         hex_address(lowest) + " to " + hex_address(highest);
+         boards::hex_address(lowest) + " to " + boards::hex_address(highest);
 }
 
 // Copies the HEX file into the flash if every byte lies in [first, end) of it, as a programmer
@@ -226,8 +222,8 @@ SimulatedBoard::SimulatedBoard(const BoardFlash& flash) : SimulatedBoard(flash.b
                                " bytes in the flash");
     boot_start_ = size - flash.boot_section_bytes;
     const std::string section = "the " + std::to_string(flash.boot_section_bytes) +
-                                "-byte boot section (" + hex_address(boot_start_) + " to " +
-                                hex_address(size - 1) + ")";
+                                "-byte boot section (" + boards::hex_address(boot_start_) + " to " +
+                                boards::hex_address(size - 1) + ")";
     load_hex(avr_, flash.boot_loader_hex, boot_start_, size, "outside " + section);
     if (!flash.firmware_hex.empty())
       load_hex(avr_, flash.firmware_hex, 0, boot_start_, "in " + section);
@@ -373,7 +369,7 @@ void SimulatedBoard::sleep(avr_t* avr, std::uint64_t cycles) {
 
 void SimulatedBoard::step() {
   if (crashed()) {
-    throw CrashedCpu("the simulated CPU has crashed at " + hex_address(pc()) + ", " +
+    throw CrashedCpu("the simulated CPU has crashed at " + boards::hex_address(pc()) + ", " +
                      std::to_string(now_ns() / 1'000'000) + " ms after the board was made");
   }
   const bool in_boot_loader = boot_start_ != 0 && avr_->pc >= boot_start_;
@@ -381,7 +377,6 @@ void SimulatedBoard::step() {
   // The watchdog's reset, inside the step, dropped the simulator's timers.
   if (std::exchange(reset_seen_, false)) {
     after_reset();
-    last_cycle_ = avr_->cycle;
     own_resets_ns_.push_back(now_ns());
   } else if (in_boot_loader && avr_->pc < boot_start_) {
     hand_overs_.push_back({avr_->pc, (avr_->data[kWdtcsr] & kWatchdogOn) != 0, now_ns()});
@@ -479,9 +474,9 @@ std::string flash_difference(const Flash& before, const Flash& after) {
         was += " " + hex_byte(before[i]);
         now += " " + hex_byte(after[i]);
       }
-      text += (text.empty() ? "" : "; ") + hex_address(static_cast<std::uint32_t>(at)) + " to " +
-              hex_address(static_cast<std::uint32_t>(end - 1)) + " (" + std::to_string(end - at) +
-              " bytes, was" + was + (end - at > kBytesShown ? " …" : "") + ", now" + now +
+      text += (text.empty() ? "" : "; ") + boards::hex_address(at) + " to " +
+              boards::hex_address(end - 1) + " (" + std::to_string(end - at) + " bytes, was" + was +
+              (end - at > kBytesShown ? " …" : "") + ", now" + now +
               (end - at > kBytesShown ? " …" : "") + ")";
     }
     at = end;

@@ -150,7 +150,10 @@ void FirmataLink::pump(std::int64_t now_ns) {
 }
 
 void FirmataLink::advance(std::int64_t now_ns) {
-  if (left_) return;
+  if (left_) {
+    drained_ = now_ns >= line_free_ns_;
+    return;
+  }
   switch (state_) {
     case State::Ready:
       if (asked_ns_ && now_ns >= *asked_ns_ + options_.timings.answer_wait_ns) {
@@ -177,7 +180,7 @@ void FirmataLink::advance(std::int64_t now_ns) {
 }
 
 std::optional<std::int64_t> FirmataLink::next_deadline_ns() const {
-  if (left_) return std::nullopt;
+  if (left_) return drained_ ? std::nullopt : std::optional(line_free_ns_);
   switch (state_) {
     case State::Ready: {
       std::optional<std::int64_t> deadline;
@@ -198,7 +201,7 @@ std::optional<std::int64_t> FirmataLink::next_deadline_ns() const {
 }
 
 bool FirmataLink::settled() const {
-  return state_ == State::Ready && wanted_ && sent_ == wanted_ && (!leaving_ || left_);
+  return state_ == State::Ready && wanted_ && sent_ == wanted_ && (!leaving_ || drained_);
 }
 
 std::string FirmataLink::firmware() const {

@@ -61,7 +61,7 @@ class FirmataLink final : public LedBoardLink {
   std::uint32_t baud() const override { return options_.baud; }
   int restarts() const override { return restarts_; }
   std::string silence(const std::string& device) const override;
-  // The LEDs off, then their pins back to inputs.
+  // The LEDs off, then their pins back to inputs; settled once the line has carried them.
   bool leave(std::int64_t now_ns) override;
 
   // The last version report.
@@ -98,7 +98,10 @@ class FirmataLink final : public LedBoardLink {
   std::optional<std::uint8_t> wanted_;
   std::optional<std::uint8_t> sent_;  // the LEDs last sent since the pins were set; none: unknown
   bool leaving_ = false;
-  bool left_ = false;                          // the pins are back to inputs
+  bool left_ = false;  // the pins are back to inputs
+  // The line has carried it all: the port may be closed, and its speed set back, without
+  // garbling the last bytes.
+  bool drained_ = false;
   std::int64_t line_free_ns_ = 0;              // when the line will have carried what was sent
   bool waiting_for_line_ = false;              // a change waits for line_free_ns_
   std::optional<std::int64_t> asked_ns_;       // when the unanswered version query went out

@@ -81,7 +81,9 @@ SerialPort::SerialPort(SerialPort&& other) noexcept
 
 SerialPort::~SerialPort() {
   if (fd_ < 0) return;
-  ::tcsetattr(fd_, TCSANOW, &found_modes_);
+  // Once the last bytes are out: a line set back to another speed under them garbles them (a
+  // board without acknowledgements, Firmata, would take them for other commands).
+  ::tcsetattr(fd_, TCSADRAIN, &found_modes_);
   close_device(fd_);
 }
 
