@@ -148,13 +148,18 @@ bool SerialOutput::serve(SerialBoard& board) {
         refuse(board);
         return false;
       }
+      // Once an event of the board's (never at each write: see below).
       set_status(status_of(board));
       if (close_by) {
         const bool sent = board.link().settled() && !board.has_unsent();
         if (sent || now >= *close_by || (latest < 0 && !leaving_sends)) return false;
       }
-      idle_.store(board.link().takes_a_frame());
-      if (latest_.load() != latest) {
+      const bool takes_a_frame = board.link().takes_a_frame();
+      idle_.store(takes_a_frame);
+      // A newer byte goes at once where the link could send it; else the link's next event (an
+      // acknowledgement, the line free again) brings the latest: no spinning while the program
+      // writes faster than the line.
+      if (latest_.load() != latest && takes_a_frame) {
         idle_.store(false);
         continue;
       }
