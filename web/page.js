@@ -365,8 +365,12 @@ function wire() {
     onCharacter: typeCharacter,
     onBackspace: () => tap('Backspace', 0, 0),
   });
-  // The device's keyboard opens only for a focus given in the tap itself.
-  $('console').addEventListener('click', () => typing.focus());
+  // The device's keyboard opens only for a focus given in the tap itself; the controls behind
+  // Menu close for the typing.
+  $('console').addEventListener('click', () => {
+    typing.focus();
+    openMenu(false);
+  });
   buildKeyboard($('keyboard'), (pressed, code, text, modifiers) =>
     sendKey(pressed, code, text ? text.codePointAt(0) : 0, modifiers));
   for (const control of document.querySelectorAll('#toolbar button, #controls label, #replay button')) {

@@ -11,6 +11,7 @@ const buttons = { console: 'view-console', both: 'view-both', board: 'view-board
 
 // The console and its small board fill a page from 4:3 to 16:10; a wider or taller one has
 // room for the large board too, but for a phone held sideways, whose height the console needs.
+// (index.html lays the page out for it with the same query.)
 const phoneSideways = '(orientation: landscape) and (max-height: 500px)';
 function viewForShape(width, height) {
   if (window.matchMedia(phoneSideways).matches) return 'console';

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "held_run.hpp"
 #include "platform/boards/led_module_protocol.hpp"
 #include "pty_board.hpp"
+#include "random_resets.hpp"
 
 namespace pelimora::serial_test {
 namespace {
@@ -229,8 +229,7 @@ TEST_P(ProgramBehindBootLoader, ResetsAtRandomPointsOfTheChaserLeaveTheFlashAndE
   std::vector<std::int64_t> resets;
   std::int64_t at = 0;
   for (int reset = 0; reset < 12; ++reset) {
-    const double unit = static_cast<double>(random()) / 4294967296.0;
-    at += static_cast<std::int64_t>(1e5 * std::pow(2e9 / 1e5, unit));
+    at += random_gap_ns(random, 100'000, 2'000'000'000);
     resets.push_back(at);
   }
   ASSERT_TRUE(board.reset_at(resets)) << board.failure();

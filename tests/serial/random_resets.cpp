@@ -28,7 +28,7 @@ class Trial {
 
   void go() {
     for (reset_ = 1; reset_ <= run_.resets; ++reset_) {
-      stream_for(static_cast<std::int64_t>(gap_ns()));
+      stream_for(random_gap_ns(random_, run_.shortest_gap_ns, run_.longest_gap_ns));
       reset();
       if (reset_ % kCheckEvery == 0 || reset_ == run_.resets) check_application();
     }
@@ -48,12 +48,6 @@ class Trial {
   std::string flash_now() const { return flash_difference(before_, board_.flash()); }
 
  private:
-  double gap_ns() {
-    const double unit = static_cast<double>(random_()) / 4294967296.0;
-    const auto shortest = static_cast<double>(run_.shortest_gap_ns);
-    return shortest * std::pow(static_cast<double>(run_.longest_gap_ns) / shortest, unit);
-  }
-
   void feed() {
     if (board_.now_ns() < paused_until_ns_ || board_.queued() >= kQueued) return;
     const std::string bytes = run_.next_bytes(random_, board_);
@@ -152,6 +146,14 @@ int from_environment(const char* name, long fallback) {
 }
 
 }  // namespace
+
+std::int64_t random_gap_ns(std::mt19937& random, std::int64_t shortest_ns,
+                           std::int64_t longest_ns) {
+  const double unit = static_cast<double>(random()) / 4294967296.0;
+  const auto shortest = static_cast<double>(shortest_ns);
+  return static_cast<std::int64_t>(shortest *
+                                   std::pow(static_cast<double>(longest_ns) / shortest, unit));
+}
 
 int reset_count(int fallback) {
   return from_environment("PELIMORA_RESETS", fallback);

@@ -58,6 +58,10 @@ struct RandomResets {
 int reset_count(int fallback);
 std::uint32_t reset_seed(std::uint32_t fallback);
 
+// A gap between two resets, drawn evenly on a log scale from shortest_ns to longest_ns, so that
+// resets fall within a byte as often as in a boot loader's window or in the application.
+std::int64_t random_gap_ns(std::mt19937& random, std::int64_t shortest_ns, std::int64_t longest_ns);
+
 // Runs the board through the resets; prints the seed and where the resets fell.
 ::testing::AssertionResult survives_random_resets(const RandomResets& run);
 

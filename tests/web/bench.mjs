@@ -59,10 +59,12 @@ const spent = (before, after, test) => Object.keys(after)
   .filter((name) => name in before && test(name))
   .reduce((total, name) => total + after[name] - before[name], 0);
 
-// The CPU that Chromium's threads take over ten seconds once the page has settled.
-const kRestSeconds = 10;
+// The CPU that Chromium's threads take over twenty seconds, once the page has settled: the start's
+// work done (the service worker's caching, the wasm's optimised compilation in the background).
+const kSettleMs = 5000;
+const kRestSeconds = 20;
 async function restingCpu(page) {
-  await page.waitForTimeout(1000);
+  await page.waitForTimeout(kSettleMs);
   const before = chromiumCpu(), wallStart = performance.now();
   await page.waitForTimeout(kRestSeconds * 1000);
   return { before, after: chromiumCpu(), wall: (performance.now() - wallStart) / 1000 };

@@ -198,7 +198,10 @@ describe('every screen: the picture whole and large, the keyboard beside it, eve
           assert.equal(await page.evaluate(() => document.activeElement.id), 'menu');
           await page.keyboard.press('Enter');
           assert.ok(await page.locator('#full-screen').isVisible());
-          await page.keyboard.press('Escape');
+          // A tap on the console, to type, closes them too.
+          const picture = await page.locator('#screen').boundingBox();
+          await page.touchscreen.tap(picture.x + 10, Math.max(picture.y, 0) + 10);
+          assert.equal(await menu.getAttribute('aria-expanded'), 'false');
         }
 
         // A device's keyboard, opened by a tap on the console, takes half the screen: the cursor's

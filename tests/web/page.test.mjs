@@ -56,6 +56,29 @@ for (const { name, build, serving } of hosts) describe(`the page ${name}`, () =>
     if (build === 'worker') await page.screenshot({ path: join(pageDir, '..', 'web.png') });
   });
 
+  test('at a prompt the cursor blinks in its own canvas while the program sends no frame', async () => {
+    await page.goto(server.url);
+    await waitForScreen(page, "Donnez l'adresse du port parallèle");
+    // The underline after "? " on row 3: scan lines 13 and 14 of the cell at column 3.
+    const look = () => page.evaluate(() => {
+      const cursor = document.getElementById('cursor');
+      const lit = cursor.getContext('2d').getImageData(0, 0, 1, 1).data.slice(0, 3).some((v) => v > 0);
+      const under = document.getElementById('screen').getContext('2d').getImageData(18, 45, 9, 2).data;
+      const share = (value) => Number(parseFloat(value).toFixed(2));  // of the picture, in %
+      return { frames: window.pelimoraPage.frames, lit, hidden: cursor.hidden, left: share(cursor.style.left),
+               top: share(cursor.style.top), canvasHasIt: under.some((v, i) => i % 4 !== 3 && v > 0) };
+    });
+    const first = await look();
+    assert.deepEqual({ ...first, frames: 0, lit: true },
+                     { frames: 0, lit: true, hidden: false, left: 1.92, top: 11.25, canvasHasIt: false });
+    // Off, then on again: the page's own turns.
+    for (const lit of [!first.lit, first.lit]) {
+      await page.waitForFunction((want) => document.getElementById('cursor').getContext('2d')
+        .getImageData(0, 0, 1, 1).data.slice(0, 3).some((v) => v > 0) === want, lit, { polling: 'raf', timeout: 5000 });
+    }
+    assert.equal((await look()).frames, first.frames, 'no frame from the program while it waits');
+  });
+
   test('every text in French, the notice from the program too, in a browser that speaks English', async () => {
     await page.goto(server.url);
     await waitForScreen(page, "Donnez l'adresse du port parallèle");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "platform/posix/resource_error.hpp"
@@ -134,6 +135,7 @@ void SerialOutput::run() {
 bool SerialOutput::serve(SerialBoard& board) {
   std::optional<std::int64_t> close_by;
   bool leaving_sends = false;
+  std::optional<std::tuple<boards::LedBoardLink::State, int, std::string>> last_seen;
   try {
     for (;;) {
       const int latest = latest_.load();
@@ -148,18 +150,24 @@ bool SerialOutput::serve(SerialBoard& board) {
         refuse(board);
         return false;
       }
-      // Once an event of the board's (never at each write: see below).
-      set_status(status_of(board));
+      // Made again only when what it says may have changed: each of the program's writes looks at
+      // it under the same lock, and the board's answers come thousands of times a second.
+      auto seen =
+          std::tuple(board.link().state(), board.link().restarts(), board.link().firmware());
+      if (seen != last_seen) {
+        set_status(status_of(board));
+        last_seen = std::move(seen);
+      }
       if (close_by) {
         const bool sent = board.link().settled() && !board.has_unsent();
         if (sent || now >= *close_by || (latest < 0 && !leaving_sends)) return false;
       }
-      const bool takes_a_frame = board.link().takes_a_frame();
-      idle_.store(takes_a_frame);
-      // A newer byte goes at once where the link could send it; else the link's next event (an
-      // acknowledgement, the line free again) brings the latest: no spinning while the program
-      // writes faster than the line.
-      if (latest_.load() != latest && takes_a_frame) {
+      const bool takes = board.link().takes_a_frame();
+      idle_.store(takes);
+      // A byte written meanwhile goes at once where the link takes it; otherwise the board's
+      // answer moves this on, which then takes the latest byte (looping here would only spin
+      // while the program writes faster than the board answers).
+      if (takes && latest_.load() != latest) {
         idle_.store(false);
         continue;
       }

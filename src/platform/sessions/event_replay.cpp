@@ -9,9 +9,6 @@
 namespace pelimora::sessions {
 namespace {
 
-// A program that looks without waiting serves the viewer's keys this often.
-constexpr std::uint32_t kLooksPerViewerLook = 256;
-
 using Kind = SessionEvent::Kind;
 
 }  // namespace
@@ -59,7 +56,7 @@ TimeOfDay EventReplay::time_of_day() {
 
 std::optional<KeyEvent> EventReplay::poll_event() {
   ++looks_;
-  if (++looks_since_viewer_ >= kLooksPerViewerLook) pace_to(time_of_looks());
+  if (viewer_.look_due()) pace_to(time_of_looks());
   skip_passed(Kind::Key);
   if (due(Kind::Key)) {
     const KeyEvent key = take().key;
@@ -148,7 +145,6 @@ void EventReplay::pace_to(std::int64_t recorded_ns) {
 }
 
 void EventReplay::serve_viewer() {
-  looks_since_viewer_ = 0;
   const std::int64_t now = log_time_ns();
   if (viewer_.serve(inner())) count_from(now);
 }

@@ -64,7 +64,6 @@ class EventReplay final : public SessionReplay {
   std::int64_t decision_ns_ = 0;
   std::optional<std::int64_t> deadline_ns_;  // of the last wait
   bool ended_ = false;                       // the recorded end was taken
-  std::uint32_t looks_since_viewer_ = 0;
   // The replay's time: recorded time anchor_recorded_ns_ at the front end's anchor_ns_.
   std::int64_t anchor_ns_;
   std::int64_t anchor_recorded_ns_ = 0;

@@ -12,6 +12,7 @@ constexpr std::uint16_t kRightScan = 0xE04D;
 }  // namespace
 
 bool ReplayViewer::serve(Platform& inner) {
+  looks_since_served_ = 0;
   bool changed = false;
   while (const std::optional<KeyEvent> key = inner.poll_event()) {
     if (!key->pressed) continue;

@@ -3,6 +3,7 @@
 // reaches the program. Space pauses and goes on, Right arrow runs to the next recorded key and
 // pauses, + and - change the speed, Escape ends the replay.
 
+#include <cstdint>
 #include <optional>
 
 #include "console/platform.hpp"
@@ -26,6 +27,9 @@ class ReplayViewer {
   // Not held to the recorded times: as fast as it goes, or running to the next key.
   bool unpaced() const { return !speed_ || to_next_key_; }
 
+  // Counts a look of a program that may look without waiting: true every kLooksPerServe looks
+  // since the viewer was last served, when its keys are due to be taken.
+  bool look_due() { return ++looks_since_served_ >= kLooksPerServe; }
   // Takes the viewer's keys; Escape throws ReplayFinished. True when the pace changed (the
   // speed, a pause begun or ended), from which the replay counts its time anew.
   bool serve(Platform& inner);
@@ -36,7 +40,10 @@ class ReplayViewer {
   void key_taken();
 
  private:
+  static constexpr std::uint32_t kLooksPerServe = 256;
+
   std::optional<double> speed_;
+  std::uint32_t looks_since_served_ = 0;
   bool paused_ = false;
   bool to_next_key_ = false;
 };

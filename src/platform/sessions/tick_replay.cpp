@@ -5,12 +5,6 @@
 #include <utility>
 
 namespace pelimora::sessions {
-namespace {
-
-// A program that polls without waiting looks at the viewer's keys this often.
-constexpr std::uint32_t kPollsPerViewerLook = 256;
-
-}  // namespace
 
 TickReplay::TickReplay(Platform& inner, SessionHeader header, TickRecording recording,
                        std::optional<double> speed)
@@ -27,7 +21,7 @@ TimeOfDay TickReplay::time_of_day() {
 
 std::optional<KeyEvent> TickReplay::poll_event() {
   ++tick_;
-  if (++polls_since_viewer_ >= kPollsPerViewerLook) serve_viewer();
+  if (viewer_.look_due()) viewer_.serve(inner());
   if (!keys_left()) {
     const bool ends_here = recording_.end != SessionEnd::Closed && recording_.end_tick;
     if (ends_here && tick_ > *recording_.end_tick) finish();
@@ -68,11 +62,11 @@ bool TickReplay::input_ended() {
 }
 
 void TickReplay::advance_to(std::int64_t tick) {
-  serve_viewer();
+  viewer_.serve(inner());
   while (tick_ < tick) {
     if (viewer_.paused()) {
       viewer_.wait_while_paused(inner());
-      serve_viewer();
+      viewer_.serve(inner());
       continue;
     }
     if (viewer_.unpaced()) {
@@ -92,13 +86,8 @@ void TickReplay::advance_to(std::int64_t tick) {
           static_cast<std::int64_t>(static_cast<double>(passed_ns) * speed / kNsPerTick);
       tick_ = std::min(tick, tick_ + passed_ticks);
     }
-    serve_viewer();
+    viewer_.serve(inner());
   }
-}
-
-void TickReplay::serve_viewer() {
-  polls_since_viewer_ = 0;
-  viewer_.serve(inner());
 }
 
 }  // namespace pelimora::sessions

@@ -28,7 +28,6 @@ class TickReplay final : public SessionReplay {
   bool keys_left() const { return next_ < recording_.keys.size(); }
   // Moves the clock to the tick, at the replay's pace, serving the viewer's keys.
   void advance_to(std::int64_t tick);
-  void serve_viewer();
   [[noreturn]] static void finish() { throw ReplayFinished{}; }
 
   SessionHeader header_;
@@ -37,7 +36,6 @@ class TickReplay final : public SessionReplay {
   std::int64_t tick_ = 0;
   std::size_t next_ = 0;
   std::size_t next_time_ = 0;
-  std::uint32_t polls_since_viewer_ = 0;
 };
 
 }  // namespace pelimora::sessions

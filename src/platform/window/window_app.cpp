@@ -112,7 +112,7 @@ void WindowApp::handle(const SDL_Event& event, WindowKeyInput& keys, bool& news)
         if (event.key.repeat == 0) {
           show_view(pixels::next_view(picture_.view()));
           // A window too small for the new view at a whole factor takes the view's own size.
-          if (display_.shrinks(picture_)) {
+          if (display_.shrinks()) {
             display_.fit(picture_);
             show_view(picture_.view());
           }
@@ -151,9 +151,7 @@ void WindowApp::take_news(bool& over) {
 }
 
 bool WindowApp::show_view(pixels::View view) {
-  const pixels::PixelSize size = display_.picture_size(view, picture_.cell_size());
-  if (view == picture_.view() && size == picture_.size()) return false;
-  picture_.set_view(view, size);
+  if (!display_.lay_out(picture_, view)) return false;
   console_.forget();
   board_.forget();
   if (shown_) notice_lines_ = pixels::board_notice_lines(shown_->notices, picture_);

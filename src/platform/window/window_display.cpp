@@ -120,14 +120,11 @@ WindowDisplay::WindowDisplay(std::optional<pixels::View> view, pixels::CellSize 
   resized();
 }
 
-pixels::PixelSize WindowDisplay::picture_size(pixels::View view, pixels::CellSize cell) const {
-  return pixels::lay_out(view, aspect_, cell, {surface_->w, surface_->h}).picture;
-}
-
-bool WindowDisplay::shrinks(const pixels::Picture& picture) const {
-  const pixels::OutputLayout layout =
-      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
-  return layout.placement.width < layout.picture.width;
+bool WindowDisplay::lay_out(pixels::Picture& picture, pixels::View view) {
+  layout_ = pixels::lay_out(view, aspect_, picture.cell_size(), {surface_->w, surface_->h});
+  if (view == picture.view() && layout_.picture == picture.size()) return false;
+  picture.set_view(view, layout_.picture);
+  return true;
 }
 
 void WindowDisplay::fit(const pixels::Picture& picture) {
@@ -170,13 +167,6 @@ void WindowDisplay::exposed() {
 }
 
 void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelRect& changed) {
-  const pixels::OutputLayout layout =
-      pixels::lay_out(picture.view(), aspect_, picture.cell_size(), {surface_->w, surface_->h});
-  // A picture not yet laid out for this size is shown whole meanwhile.
-  const pixels::PixelRect placement = layout.picture == picture.size()
-                                          ? layout.placement
-                                          : pixels::place_picture(picture.width(), picture.height(),
-                                                                  surface_->w, surface_->h, 1.0f);
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat& format = *surface_->format;
   const pixels::OutputPixels output{static_cast<std::uint32_t*>(surface_->pixels),
@@ -184,7 +174,7 @@ void WindowDisplay::present(const pixels::Picture& picture, const pixels::PixelR
                                     surface_->h,
                                     surface_->pitch / 4,
                                     {format.Rshift, format.Gshift, format.Bshift}};
-  const pixels::PixelRect written = scaler_.copy(picture, changed, placement, output);
+  const pixels::PixelRect written = scaler_.copy(picture, changed, layout_.placement, output);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (written.empty()) return;
   const SDL_Rect rect{written.x, written.y, written.width, written.height};

@@ -12,6 +12,7 @@
 
 #include "platform/pixels/output_scaler.hpp"
 #include "platform/pixels/picture.hpp"
+#include "platform/pixels/placement.hpp"
 #include "platform/pixels/view.hpp"
 
 namespace pelimora::window {
@@ -32,9 +33,11 @@ class WindowDisplay {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  // Copies what changed in the picture to the window and shows it.
+  // Copies what changed in the picture to the window, where the last lay_out placed it, and
+  // shows it.
   void present(const pixels::Picture& picture, const pixels::PixelRect& changed);
-  // The window's size changed: the next present draws everything.
+  // The window's size changed: the picture is to be laid out again, and the next present draws
+  // everything.
   void resized();
   // The window was uncovered: shows again what it holds.
   void exposed();
@@ -46,10 +49,12 @@ class WindowDisplay {
   // Sizes the window for the picture's view as at its opening (not in full screen, which keeps
   // the screen's size).
   void fit(const pixels::Picture& picture);
-  // Whether the window is too small for the picture's view at a whole factor: it is shrunk.
-  bool shrinks(const pixels::Picture& picture) const;
-  // The size to lay a view's picture out at for the window's present size.
-  pixels::PixelSize picture_size(pixels::View view, pixels::CellSize cell) const;
+  // Lays the picture out for a view at the window's present size (unless it is so already) and
+  // keeps where it goes there; true when it was laid out anew, all black.
+  bool lay_out(pixels::Picture& picture, pixels::View view);
+  // Whether the last lay_out found the window too small for its view at a whole factor, so that
+  // the picture is shrunk.
+  bool shrinks() const { return layout_.placement.width < layout_.picture.width; }
   // The display's refresh rate, the most frames worth drawing a second.
   int refresh_hz() const;
   std::uint32_t id() const { return SDL_GetWindowID(window_); }
@@ -65,6 +70,7 @@ class WindowDisplay {
   std::optional<SDL_Rect> windowed_;  // while in full screen: the window's place before
   bool full_by_hand_ = false;         // full screen made without a window manager
   pixels::ConsoleAspect aspect_;
+  pixels::OutputLayout layout_;  // of the picture, for the window's present size
   pixels::View first_view_ = pixels::View::Console;
   pixels::OutputScaler scaler_;
 };
