@@ -17,10 +17,11 @@ const kCursorMargin = 4;
 const inFlow = (element) => !['absolute', 'fixed'].includes(getComputedStyle(element).position);
 
 // fit(cell) scales the picture; cell: the cursor's cell in the picture's pixels ({ y, height }),
-// or null.
-export function pictureFitter(canvas, page, machine, keyboard) {
+// or null. typing: the console's text area, whose focus brings up a touch device's keyboard.
+export function pictureFitter(canvas, page, machine, keyboard, typing) {
+  const touch = window.matchMedia('(pointer: coarse)');
   let seenWidth = 0;
-  let tallest = 0;  // the greatest visible height at that width: no device keyboard there
+  let tallest = 0;  // the visible height at that width before a device's keyboard came
   return (cell) => {
     const view = window.visualViewport || { width: window.innerWidth, height: window.innerHeight };
     if (view.width !== seenWidth) {
@@ -29,7 +30,10 @@ export function pictureFitter(canvas, page, machine, keyboard) {
     }
     tallest = Math.max(tallest, view.height);
     const over = !inFlow(keyboard);
-    const deviceKeyboard = over && view.height < kDeviceKeyboardShare * tallest;
+    // Only a touch device's keyboard takes the height so; a window made lower is smaller room.
+    const deviceKeyboard = over && touch.matches && document.activeElement === typing &&
+                           view.height < kDeviceKeyboardShare * tallest;
+    if (!deviceKeyboard) tallest = view.height;
     page.classList.toggle('device-keyboard', deviceKeyboard);
 
     machine.style.transform = '';
@@ -39,7 +43,7 @@ export function pictureFitter(canvas, page, machine, keyboard) {
     // page itself may be taller, as in full screen); what lies over the page takes none.
     const bottom = Math.max(...[...page.children].filter(inFlow).map((child) => child.getBoundingClientRect().bottom));
     const used = bottom - page.getBoundingClientRect().top + parseFloat(style.paddingBottom);
-    const height = (over ? tallest : view.height) - (used - canvas.getBoundingClientRect().height);
+    const height = tallest - (used - canvas.getBoundingClientRect().height);
     const ratio = window.devicePixelRatio || 1;
     const largest = Math.max(0.05, Math.min(width / canvas.width, height / canvas.height)) * ratio;
     const whole = Math.floor(largest);

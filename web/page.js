@@ -36,7 +36,7 @@ const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 const typing = $('typing');  // the console's text area, which takes every key
 const cursor = consoleCursor($('cursor'), canvas, typing);
-const fitter = pictureFitter(canvas, document.querySelector('main'), $('machine'), $('keyboard'));
+const fitter = pictureFitter(canvas, document.querySelector('main'), $('machine'), $('keyboard'), typing);
 // The USB LED module over Web Serial: it follows the LEDs of the frames.
 const ledSerial = new LedSerial({ connect: $('led-connect'), install: $('led-install'),
                                   status: $('led-serial-status'), progress: $('led-install-progress') });

@@ -99,6 +99,8 @@ describe('every screen: the picture whole and large, the keyboard beside it, eve
     { name: 'tablet sideways', viewport: { width: 1180, height: 820 }, deviceScaleFactor: 2, ...touch, share: [0.9, 0.9] },
     { name: 'small tablet', viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, ...touch, share: [0.9, 0.85] },
     { name: 'laptop', viewport: { width: 1280, height: 800 }, share: [0.9, 0.7] },
+    // A desktop's low window is laid out as a phone held sideways; made lower, it gives less room.
+    { name: 'low window', viewport: { width: 1280, height: 480 }, share: [0.9, 0.9], menu: true, sideways: true },
     { name: 'wide laptop', viewport: { width: 1366, height: 768 }, share: [0.75, 0.5] },
     { name: 'projector', viewport: { width: 1920, height: 1080 }, share: [0.8, 0.55] },
     { name: 'old projector', viewport: { width: 1024, height: 768 }, share: [0.9, 0.8] },
@@ -200,12 +202,13 @@ describe('every screen: the picture whole and large, the keyboard beside it, eve
           assert.ok(await page.locator('#full-screen').isVisible());
           // A tap on the console, to type, closes them too.
           const picture = await page.locator('#screen').boundingBox();
-          await page.touchscreen.tap(picture.x + 10, Math.max(picture.y, 0) + 10);
+          const at = [picture.x + 10, Math.max(picture.y, 0) + 10];
+          await (device.hasTouch ? page.touchscreen.tap(...at) : page.mouse.click(...at));
           assert.equal(await menu.getAttribute('aria-expanded'), 'false');
         }
 
-        // A device's keyboard, opened by a tap on the console, takes half the screen: the cursor's
-        // row stays in view.
+        // A device's keyboard, opened by a tap on the console, takes half the screen (or the window
+        // is made half as high): the cursor's row stays in view.
         await page.locator('#typing').focus();
         await page.setViewportSize({ width, height: Math.round(height / 2) });
         await page.waitForFunction((h) => innerHeight === h, Math.round(height / 2));
@@ -213,6 +216,8 @@ describe('every screen: the picture whole and large, the keyboard beside it, eve
         const at = await layout(page);
         assert.ok(at.cursor && at.cursor.top >= 0 && at.cursor.bottom <= Math.min(at.height, at.keyboard ? at.keyboard.top : Infinity),
           `the cursor at ${JSON.stringify(at.cursor)}, the keyboard at ${JSON.stringify(at.keyboard)} in ${at.width}x${at.height}`);
+        // Without a touch screen no device keyboard comes: a lower window is less room.
+        if (!device.hasTouch) assert.ok(at.picture.bottom - at.picture.top <= at.height, `the picture at ${JSON.stringify(at.picture)} in ${at.width}x${at.height}`);
 
         // Turned, the picture takes the new shape.
         await page.setViewportSize({ width: height, height: width });
