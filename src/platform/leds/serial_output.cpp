@@ -99,8 +99,9 @@ std::string SerialOutput::description() const {
 }
 
 std::optional<std::string> SerialOutput::take_new_description() {
+  if (!status_changed_.load(std::memory_order_acquire)) return std::nullopt;
   const std::lock_guard lock(status_mutex_);
-  if (!std::exchange(status_changed_, false)) return std::nullopt;
+  if (!status_changed_.exchange(false)) return std::nullopt;
   return status_;
 }
 
@@ -113,7 +114,7 @@ void SerialOutput::set_status(std::string status) {
   const std::lock_guard lock(status_mutex_);
   if (status == status_) return;
   status_ = std::move(status);
-  status_changed_ = true;
+  status_changed_.store(true, std::memory_order_release);
   // Under the lock: the listener is not replaced while it runs.
   if (status_listener_) status_listener_();
 }

@@ -71,7 +71,8 @@ class SerialOutput final : public LedOutput {
   std::atomic<bool> refused_{false};
   mutable std::mutex status_mutex_;
   std::string status_;  // what is in use, or why nothing is
-  bool status_changed_ = false;
+  // Set under the lock; read without it first, as each LED write looks at it.
+  std::atomic<bool> status_changed_{false};
   std::function<void()> status_listener_;
   std::string refusal_;  // once refused_
   std::thread thread_;
