@@ -127,6 +127,9 @@ inline double chaser_writes_per_second(const std::string& binary, const std::str
   std::remove(log.c_str());
   {
     HeldRun run(binary, {"--leds", leds, "--led-log", log});
+    // Once the program has started: a board's set-up may take seconds.
+    if (!run.output_holds("Donnez l'adresse"))
+      throw std::runtime_error("the program did not start");
     run.keys("888\n4\n0\n");
     std::this_thread::sleep_for(1500ms);
     run.keys("x7\n");

@@ -2,8 +2,10 @@
 // real time, the line at 115200 baud): the time from an LED write to the pins and from a key to
 // the pins, the chaser's writes a second through the serial output against the on-screen board
 // alone, the frames a second that reach the pins, the bytes sent per LED change, and the skew
-// between the first and the last of the eight pins.
-//   serial_bench PELIMORA_BINARY FIRMWARE_ELF
+// between the first and the last of the eight pins; then, given StandardFirmata behind a boot
+// loader, the same for Firmata at 57600 baud: key to the pins with both ports set, and the
+// chaser's writes a second.
+//   serial_bench PELIMORA_BINARY FIRMWARE_ELF [STANDARD_FIRMATA_HEX BOOT_LOADER_HEX]
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "held_run.hpp"
+#include "platform/boards/firmata_protocol.hpp"
 #include "platform/boards/led_module_protocol.hpp"
 #include "platform/leds/serial_output.hpp"
 #include "platform/leds/serial_port.hpp"
@@ -137,12 +140,61 @@ void chaser(const std::string& binary, const std::string& elf) {
                         }))));
 }
 
+// StandardFirmata on a simulated Uno: numbers typed in binary numeration, timed from Enter to the
+// eight pins showing them (two port messages when both ports change); the chaser at delay 0.
+void firmata(const std::string& binary, const BoardFlash& flash) {
+  constexpr int kKeys = 30;
+  PtyBoard board(flash);
+  std::vector<double> latencies;
+  {
+    HeldRun run(binary, {"--leds", "firmata:" + board.path()});
+    run.keys("888\n2\n");
+    // Not the program's start, which waits for the firmware's report.
+    if (!run.output_holds("Entrez un nombre")) throw std::runtime_error("no numeration prompt");
+    latencies = time_numbers(run, kKeys, [&](std::uint8_t value, Clock::time_point typed) {
+      return board.wait_for_levels([&](const auto& levels) {
+        return !levels.empty() && levels.back().pins == value && levels.back().at > typed;
+      })
+                 ? std::optional(ms(board.levels().back().at - typed))
+                 : std::nullopt;
+    });
+    run.keys("\x1b");
+  }
+  // The LEDs go off between two numbers: a value lit on both ports changes both.
+  std::vector<double> both_ports;
+  for (int i = 1; i <= kKeys; ++i) {
+    const auto value = static_cast<std::uint8_t>(i * 37 % 255 + 1);
+    if ((value & 0x3F) != 0 && (value & 0xC0) != 0)
+      both_ports.push_back(latencies[static_cast<std::size_t>(i - 1)]);
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::sort(both_ports.begin(), both_ports.end());
+  std::printf("%-52s %.2f ms median, %.2f ms worst (%zu numbers; goal: within 1.5 ms)\n",
+              "Firmata: key (Enter) to the pins, both ports set", both_ports[both_ports.size() / 2],
+              both_ports.back(), both_ports.size());
+  std::printf("%-52s %.2f ms median, %.2f ms worst (%d numbers)\n",
+              "Firmata: key (Enter) to the pins, any number", latencies[kKeys / 2],
+              latencies.back(), kKeys);
+  std::vector<double> alone_runs, firmata_runs;
+  for (int run = 0; run < 3; ++run) {
+    alone_runs.push_back(chaser_writes_per_second(binary, "board"));
+    firmata_runs.push_back(chaser_writes_per_second(binary, "firmata:" + board.path()));
+  }
+  std::sort(alone_runs.begin(), alone_runs.end());
+  std::sort(firmata_runs.begin(), firmata_runs.end());
+  std::printf("%-52s %.0f against %.0f alone (%+.1f %%; goal: within 5 %%)\n",
+              "Firmata: chaser at delay 0, LED writes a second", firmata_runs[1], alone_runs[1],
+              100 * (firmata_runs[1] - alone_runs[1]) / alone_runs[1]);
+}
+
 }  // namespace
 }  // namespace pelimora::serial_test
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: serial_bench PELIMORA_BINARY FIRMWARE_ELF\n");
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr,
+                 "usage: serial_bench PELIMORA_BINARY FIRMWARE_ELF "
+                 "[STANDARD_FIRMATA_HEX BOOT_LOADER_HEX]\n");
     return 2;
   }
   try {
@@ -150,6 +202,12 @@ int main(int argc, char** argv) {
     pelimora::serial_test::write_to_pins(argv[2]);
     pelimora::serial_test::key_to_pins(argv[1], argv[2]);
     pelimora::serial_test::chaser(argv[1], argv[2]);
+    if (argc == 5) {
+      pelimora::serial_test::firmata(argv[1], {.boot_loader_hex = argv[4],
+                                               .firmware_hex = argv[3],
+                                               .baud = pelimora::boards::kFirmataBaud,
+                                               .boot_section_bytes = 512});
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "serial_bench: %s\n", error.what());
     return 1;

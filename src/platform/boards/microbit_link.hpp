@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/boards/acked_values.hpp"
 #include "platform/boards/led_board_link.hpp"
