@@ -18,6 +18,7 @@
 #include "app/run_program.hpp"
 #include "console/key_codes.hpp"
 #include "platform/scripted/scripted_platform.hpp"
+#include "platform/sessions/forwarding_platform.hpp"
 #include "platform/sessions/led_log_line.hpp"
 #include "platform/sessions/live_session.hpp"
 
@@ -133,17 +134,23 @@ LiveRun record(scripted::ScriptedPlatform& learner) {
   return record(learner, [&] { return learner.now_ns(); });
 }
 
-Trace replay(const std::string& recording, std::optional<double> speed,
-             scripted::ScriptedPlatform& viewer) {
+// The replay on the viewer's platform, whose clock is the scripted one under it.
+Trace replay(const std::string& recording, std::optional<double> speed, Platform& viewer,
+             const scripted::ScriptedPlatform& clock) {
   Trace trace;
   const auto session = sessions::make_replay(viewer, sessions::parse_recording(recording), speed);
   Tap tap(
-      *session, trace, [&] { return viewer.now_ns(); }, [&] { return session->log_time_ns(); });
+      *session, trace, [&] { return clock.now_ns(); }, [&] { return session->log_time_ns(); });
   try {
     run_program(tap);
   } catch (const sessions::ReplayFinished&) {
   }
   return trace;
+}
+
+Trace replay(const std::string& recording, std::optional<double> speed,
+             scripted::ScriptedPlatform& viewer) {
+  return replay(recording, speed, viewer, viewer);
 }
 
 std::string screen_text(const CellGrid& cells) {
@@ -322,16 +329,70 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+const std::string kTickFixture = PELIMORA_SOURCE_DIR "/tests/platform/sessions/count-chaser-break";
+
+// The viewer's window, closed at closed_ns: from then on each wait ends with the input, a timed
+// one too, as a closed window's does.
+class ClosingWindow final : public sessions::ForwardingPlatform {
+ public:
+  struct WaitsOnForNobody {};
+
+  ClosingWindow(scripted::ScriptedPlatform& viewer, std::int64_t closed_ns)
+      : ForwardingPlatform(viewer), viewer_(viewer), closed_ns_(closed_ns) {}
+  std::int64_t elapsed_ns() override { return viewer_.elapsed_ns(); }
+  TimeOfDay time_of_day() override { return viewer_.time_of_day(); }
+  std::optional<KeyEvent> poll_event() override { return viewer_.poll_event(); }
+  bool input_ended() override { return closed() || viewer_.input_ended(); }
+  WaitOutcome wait_event(std::optional<std::int64_t> deadline_ns) override {
+    if (!closed())
+      return viewer_.wait_event(std::min(deadline_ns.value_or(closed_ns_), closed_ns_));
+    // A replay that went on waiting would never end: it is stopped here, and fails.
+    if (++waits_after_closing > 100) throw WaitsOnForNobody{};
+    return WaitOutcome::InputEnded;
+  }
+
+  int waits_after_closing = 0;
+
+ private:
+  bool closed() const { return viewer_.now_ns() >= closed_ns_; }
+
+  scripted::ScriptedPlatform& viewer_;
+  std::int64_t closed_ns_;
+};
+
+// Closing the window mid-replay (or losing the terminal) ends the replay there, in either
+// format, instead of running the rest of the recording for nobody.
+TEST(SessionReplay, AViewerWhoLeavesEndsItThere) {
+  scripted::ScriptedPlatform learner;
+  learner_session(learner);
+  const struct {
+    const char* format;
+    std::string recording;
+  } cases[] = {{"events", record(learner).recording}, {"ticks", file_text(kTickFixture + ".txt")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    scripted::ScriptedPlatform viewer;
+    ClosingWindow window(viewer, 2000 * kMs);
+    try {
+      const Trace cut = replay(c.recording, 1.0, window, viewer);
+      EXPECT_FALSE(cut.leds.empty());
+    } catch (const ClosingWindow::WaitsOnForNobody&) {
+      ADD_FAILURE() << "the replay waited on after the window closed";
+    }
+    EXPECT_LE(window.waits_after_closing, 1);
+    EXPECT_LT(viewer.now_ns(), 2001 * kMs) << "ended where the window closed";
+  }
+}
+
 TEST(SessionReplay, ARecordingOfTheTickFormatReplaysWithItsLedLog) {
-  const std::string fixture = PELIMORA_SOURCE_DIR "/tests/platform/sessions/count-chaser-break";
   scripted::ScriptedPlatform viewer;
-  const Trace again = replay(file_text(fixture + ".txt"), std::nullopt, viewer);
+  const Trace again = replay(file_text(kTickFixture + ".txt"), std::nullopt, viewer);
   std::string log;
   for (std::size_t i = 0; i < again.leds.size(); ++i) {
     LedLogLineBuffer buffer;
     log += format_led_log_line(again.led_log_times[i], again.leds[i].second, buffer);
   }
-  EXPECT_EQ(log, file_text(fixture + ".leds"));
+  EXPECT_EQ(log, file_text(kTickFixture + ".leds"));
 }
 
 }  // namespace

@@ -374,6 +374,15 @@ void SimulatedBoard::step() {
   }
   const bool in_boot_loader = boot_start_ != 0 && avr_->pc >= boot_start_;
   avr_run(avr_);
+  // simavr takes an erased word (FF FF) for an invalid instruction; a real chip runs through
+  // erased flash up to the boot section, as after an erased board's boot loader hands over.
+  if (avr_->state == cpu_Crashed && boot_start_ != 0 && avr_->pc < boot_start_ &&
+      std::all_of(avr_->flash + avr_->pc, avr_->flash + boot_start_,
+                  [](std::uint8_t byte) { return byte == 0xFF; })) {
+    avr_->cycle += (boot_start_ - avr_->pc) / 2;
+    avr_->pc = boot_start_;
+    avr_->state = cpu_Running;
+  }
   // The watchdog's reset, inside the step, dropped the simulator's timers.
   if (std::exchange(reset_seen_, false)) {
     after_reset();

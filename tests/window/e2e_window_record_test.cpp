@@ -46,7 +46,7 @@ TEST(WindowRecordReplay, AWindowSessionReplaysInTheTerminalProgramWithTheSameLed
     run.key("Shift_L");
     ASSERT_TRUE(run.wait_for_text("- 7 - FIN"));
     run.enter("7");
-    ASSERT_EQ(run.wait_exit(), 0);
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
   }
   const std::string text = file_text(recording);
   EXPECT_TRUE(text.starts_with("pelimora-record 2 ")) << text;

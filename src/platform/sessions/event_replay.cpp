@@ -140,7 +140,7 @@ void EventReplay::pace_to(std::int64_t recorded_ns) {
     const double ahead = static_cast<double>(recorded_ns - anchor_recorded_ns_) / *viewer_.speed();
     const std::int64_t target = anchor_ns_ + static_cast<std::int64_t>(std::ceil(ahead));
     if (inner().elapsed_ns() >= target) return;
-    inner().wait_event(target);
+    ReplayViewer::wait_until(inner(), target);
   }
 }
 

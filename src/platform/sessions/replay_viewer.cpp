@@ -34,6 +34,10 @@ bool ReplayViewer::serve(Platform& inner) {
   return changed;
 }
 
+void ReplayViewer::wait_until(Platform& inner, std::int64_t deadline_ns) {
+  if (inner.wait_event(deadline_ns) == WaitOutcome::InputEnded) throw ReplayFinished{};
+}
+
 bool ReplayViewer::wait_while_paused(Platform& inner) {
   if (!paused_ || inner.wait_event(std::nullopt) != WaitOutcome::InputEnded) return false;
   paused_ = false;

@@ -33,6 +33,11 @@ class ReplayViewer {
   // Takes the viewer's keys; Escape throws ReplayFinished. True when the pace changed (the
   // speed, a pause begun or ended), from which the replay counts its time anew.
   bool serve(Platform& inner);
+  // Waits until the deadline or the viewer's next key. A timed wait ends with the input only
+  // when nobody is left to watch (the window closed, the terminal gone): then the replay ends
+  // (ReplayFinished), rather than running the rest of the recording for nobody in waits that
+  // end at once.
+  static void wait_until(Platform& inner, std::int64_t deadline_ns);
   // While paused: waits for the viewer's next key. A viewer whose input has ended cannot go on
   // from a pause, so the replay goes on by itself then: true.
   bool wait_while_paused(Platform& inner);

@@ -77,7 +77,7 @@ void TickReplay::advance_to(std::int64_t tick) {
     const std::int64_t start_ns = inner().elapsed_ns();
     const auto left_ns = static_cast<std::int64_t>(
         std::ceil(static_cast<double>((tick - tick_) * kNsPerTick) / speed));
-    inner().wait_event(start_ns + left_ns);
+    ReplayViewer::wait_until(inner(), start_ns + left_ns);
     const std::int64_t passed_ns = inner().elapsed_ns() - start_ns;
     if (passed_ns >= left_ns) {
       tick_ = tick;
