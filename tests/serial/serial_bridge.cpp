@@ -5,10 +5,12 @@
 //
 //   serial_bridge BOOT_LOADER_HEX [FIRMWARE_HEX]
 //
-// Lines in:  "bytes HEX" (the host sends), "dtr 0|1" (the host's DTR: a rise resets the board,
-//            as the capacitor between DTR and RESET does; opening a port raises it), "unplug",
-//            "plug" (the board loses power and gets it back), "hang", "go" (the CPU stops, its
-//            bytes in are lost, and it goes on where it was), "flash" (asks for the flash).
+// Lines in:  "bytes HEX" (the host sends), "baud N" (the host's port opened at that speed: bytes
+//            between it and a UART at another are garbled), "dtr 0|1" (the host's DTR: a rise
+//            resets the board, as the capacitor between DTR and RESET does; opening a port raises
+//            it), "unplug", "plug" (the board loses power and gets it back), "hang", "go" (the CPU
+//            stops, its bytes in are lost, and it goes on where it was), "flash" (asks for the
+//            flash).
 // Lines out: "bytes HEX" (the board sends), "pins N" (the eight LED pins changed), "flash HEX".
 // It ends at the end of its input.
 
@@ -107,6 +109,8 @@ class Bridge {
     words >> command >> argument;
     if (command == "bytes" && powered_ && !hung_) {
       board_.send(bytes_of(argument));
+    } else if (command == "baud") {
+      board_.set_host_baud(static_cast<std::uint32_t>(std::stoul(argument)));
     } else if (command == "dtr") {
       const bool dtr = argument == "1";
       if (dtr && !dtr_ && powered_) board_.reset();

@@ -14,10 +14,8 @@ export const bootLoaderHex = process.env.PELIMORA_BOOT_LOADER_HEX ||
   '/usr/share/arduino/hardware/arduino/avr/bootloaders/optiboot/optiboot_atmega328.hex';
 export const firmwareHex = process.env.PELIMORA_LED_FIRMWARE_HEX;
 // StandardFirmata as block-programming tools leave it (fetched by scripts/install-deps --firmata),
-// behind the older Nanos' ATmegaBOOT.
+// behind the Uno's optiboot.
 export const standardFirmataHex = process.env.PELIMORA_STANDARD_FIRMATA_HEX;
-export const atmegaBootHex =
-  '/usr/share/arduino/hardware/arduino/avr/bootloaders/atmega/ATmegaBOOT_168_atmega328.hex';
 // The micro:bit in QEMU, with Debian's MicroPython for the first micro:bit.
 export const microbitBridgePath = process.env.PELIMORA_MICROBIT_BRIDGE;
 export const microPythonHex = process.env.PELIMORA_MICROBIT_FIRMWARE ||
@@ -42,7 +40,7 @@ export class SimulatedDevice {
   // erased: the board has its boot loader only, as one that has never been flashed; silent: a
   // device that never answers (no board behind a USB serial chip); signature: a board of another
   // chip, whose boot loader (a script here) answers sync and its signature, and records the
-  // commands it gets; firmata: StandardFirmata behind ATmegaBOOT instead of our firmware;
+  // commands it gets; firmata: StandardFirmata instead of our firmware;
   // microbit: a micro:bit in QEMU, 'micropython' or 'silent' (no MicroPython).
   constructor({ id = 'uno-1', info = kUno, erased = false, silent = false, signature = null,
                 firmata = false, microbit = null } = {}) {
@@ -65,8 +63,7 @@ export class SimulatedDevice {
     this.commands = [];
     this.command = [];
     if (silent || signature) return;
-    const args = firmata ? [atmegaBootHex, standardFirmataHex]
-                         : [bootLoaderHex, ...(erased ? [] : [firmwareHex])];
+    const args = [bootLoaderHex, ...(erased ? [] : [firmata ? standardFirmataHex : firmwareHex])];
     const [program, programArgs] = microbit
       ? [microbitBridgePath, microbit === 'silent' ? [silentMicrobitImage(), 'raw'] : [microPythonHex]]
       : [bridgePath, args];
@@ -147,6 +144,7 @@ export class SimulatedDevice {
         this.open = true;
         this.queue = [];
         this.opens.push(args[0]);
+        this.#tell(`baud ${args[0]}`);
         this.#tell('dtr 1');
         return true;
       case 'read':
