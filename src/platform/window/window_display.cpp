@@ -18,20 +18,26 @@
 namespace pelimora::window {
 namespace {
 
-// X errors are ignored from here on, when SDL drives X. The run is over, and an error now is not
-// its failure: SDL wakes its event wait with an event that it sends to the window on a second X
-// connection, and a wake-up sent by the run's thread just before the window is destroyed may
-// reach the server after the destruction; the server's error, read when SDL closes that
-// connection, would end the process with status 1 (SDL's handler passes it to Xlib's default,
-// which exits). Xlib is looked up, never loaded: without SDL's X driver nothing is done.
-void ignore_x_errors() {
+// Sets Xlib's handler of X errors and gives the one it replaces, or null without Xlib in the
+// process. Xlib is looked up, never loaded: without SDL's X driver nothing is done.
+XErrorHandler set_x_error_handler(XErrorHandler handler) {
   void* const xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
+  if (xlib == nullptr) return nullptr;
   using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
   const auto set_error_handler =
       reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"));
-  if (set_error_handler != nullptr) set_error_handler([](Display*, XErrorEvent*) { return 0; });
+  const XErrorHandler before = set_error_handler != nullptr ? set_error_handler(handler) : nullptr;
   ::dlclose(xlib);
+  return before;
+}
+
+// The handler once the window goes. The run is over, and an X error now is not its failure:
+// SDL wakes its event wait with an event that it sends to the window on a second X connection,
+// and a wake-up sent by the run's thread just before the window is destroyed may reach the
+// server after the destruction; the server's error, read when SDL closes that connection, would
+// end the process with status 1 (Xlib's default handler exits).
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
 }
 
 // True unless the window is on an X display that no window manager serves. Without one nobody
@@ -101,7 +107,14 @@ WindowDisplay::WindowDisplay(std::optional<pixels::View> view, pixels::CellSize 
     throw DisplayError(_("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
   }
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail(_("cannot open the display"));
+  // SDL's X driver keeps the handler of X errors that it finds at its start and puts it back when
+  // it closes, before it closes its connections, where the errors of the window's end are read:
+  // it finds the one that ignores them. The run itself keeps Xlib's own (SDL's, which would put
+  // back changed display modes before calling it, has nothing to do: none is changed).
+  const XErrorHandler x_errors = set_x_error_handler(ignore_x_error);
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (x_errors != nullptr) set_x_error_handler(x_errors);
+  if (started != 0) fail(_("cannot open the display"));
   const pixels::PixelSize natural = pixels::natural_size(pixels::View::Console, cell);
   usable_ = {0, 0, natural.width, natural.height};
   SDL_GetDisplayUsableBounds(0, &usable_);
@@ -146,7 +159,7 @@ pixels::View WindowDisplay::view_for_screen() const {
 }
 
 WindowDisplay::~WindowDisplay() {
-  ignore_x_errors();
+  set_x_error_handler(ignore_x_error);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
