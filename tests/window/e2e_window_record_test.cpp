@@ -35,6 +35,8 @@ bool log_ends_with(const std::string& path, const std::string& end) {
 TEST(WindowRecordReplay, AWindowSessionReplaysInTheTerminalProgramWithTheSameLedLog) {
   const std::string recording = temporary_path("window_session.txt");
   const std::string log = temporary_path("window_session.leds");
+  // The recording is never overwritten: one may be left by a failed run of the same process id.
+  std::remove(recording.c_str());
   {
     WindowRun run({"--leds=board", "--record=" + recording, "--led-log=" + log});
     ASSERT_TRUE(reach_menu(run));
