@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "../platform/tmux_terminal.hpp"
 #include "boot_loaders.hpp"
@@ -18,20 +17,12 @@
 #include "platform/leds/ppdev_output.hpp"
 #include "platform/leds/serial_fallback_output.hpp"
 #include "pty_board.hpp"
+#include "standard_firmata.hpp"
 
 namespace pelimora::serial_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string missing_firmware() {
-  if (std::ifstream(PELIMORA_STANDARD_FIRMATA_HEX)) return {};
-  std::ifstream why(PELIMORA_STANDARD_FIRMATA_MISSING);
-  std::stringstream text;
-  text << why.rdbuf();
-  return text.str().empty() ? std::string(PELIMORA_STANDARD_FIRMATA_HEX) + " is missing"
-                            : text.str();
-}
 
 // An Uno with StandardFirmata behind its optiboot.
 BoardFlash firmata_uno() {
@@ -41,7 +32,7 @@ BoardFlash firmata_uno() {
 class FirmataEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = missing_firmware(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = missing_standard_firmata(); !why.empty()) GTEST_SKIP() << why;
     if (!std::ifstream(kOptiboot.hex)) GTEST_SKIP() << missing(kOptiboot);
   }
 };

@@ -8,28 +8,18 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "boot_loaders.hpp"
 #include "platform/boards/firmata_link.hpp"
 #include "random_resets.hpp"
 #include "simulated_board.hpp"
+#include "standard_firmata.hpp"
 
 namespace pelimora::serial_test {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
-
-// Why the firmware is not there (the set-up's words), or nothing.
-std::string missing_firmware() {
-  if (std::ifstream(PELIMORA_STANDARD_FIRMATA_HEX)) return {};
-  std::ifstream why(PELIMORA_STANDARD_FIRMATA_MISSING);
-  std::stringstream text;
-  text << why.rdbuf();
-  return text.str().empty() ? std::string(PELIMORA_STANDARD_FIRMATA_HEX) + " is missing"
-                            : text.str();
-}
 
 // The flash of a board with StandardFirmata behind this boot loader; the line at Firmata's speed.
 BoardFlash firmata_behind(const BootLoader& boot_loader) {
@@ -40,7 +30,7 @@ BoardFlash firmata_behind(const BootLoader& boot_loader) {
 
 // Why the test cannot run (no firmware, no boot loader), or nothing.
 std::string missing_for(const BootLoader& boot_loader) {
-  if (std::string why = missing_firmware(); !why.empty()) return why;
+  if (std::string why = missing_standard_firmata(); !why.empty()) return why;
   return std::ifstream(boot_loader.hex) ? std::string() : missing(boot_loader);
 }
 
