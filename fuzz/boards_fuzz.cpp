@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -31,8 +32,11 @@ constexpr std::size_t kMostBytesPerOp = 64;
 constexpr std::int64_t kTimeStepNs = 100'000;
 constexpr std::uint8_t kCtrlC = 0x03;
 
-void require(bool condition) {
-  if (!condition) std::abort();
+// Says which invariant failed, for the input's triage.
+void require(bool condition, const char* invariant) {
+  if (condition) return;
+  std::fprintf(stderr, "boards_fuzz: %s\n", invariant);
+  std::abort();
 }
 
 struct RecordingSink final : ByteSink {
@@ -110,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         now += (high << 8 | ops.byte()) * kTimeStepNs;
         link->advance(now);
         const auto deadline = link->next_deadline_ns();
-        require(!deadline || *deadline > now);
+        require(!deadline || *deadline > now, "a deadline due after advance");
         break;
       }
       default:
@@ -118,9 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     ++count;
-    require(sink.total <= kMostBytesPerOp * (count + 1));
+    require(sink.total <= kMostBytesPerOp * (count + 1), "more sent than a few frames an op");
     if (microbit && was_running && link->state() == LedBoardLink::State::Ready)
-      require(std::find(sink.last.begin(), sink.last.end(), kCtrlC) == sink.last.end());
+      require(std::find(sink.last.begin(), sink.last.end(), kCtrlC) == sink.last.end(),
+              "Ctrl+C sent to the running program");
   }
   // What the notices ask of it, in whatever state it was left.
   static_cast<void>(link->settled());

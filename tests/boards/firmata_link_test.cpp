@@ -210,6 +210,14 @@ TEST(FirmataLink, AnUnaskedReportIsARestartThatHasThePinsAndLedsSetAgain) {
   EXPECT_EQ(f.link.restarts(), 2);
   f.wait(10 * kMs);
   EXPECT_EQ(f.line.take(), pins(true) + both(0x82));
+  // Starts over and over in one read (a loose contact, or a device that only looks like one):
+  // the pins once, not ten bytes out for each three that came.
+  f.wait(300 * kMs);
+  f.board_says(kReport + kReport + kReport + kStart);
+  EXPECT_EQ(f.link.restarts(), 6);
+  EXPECT_EQ(f.line.take(), pins(true));
+  f.wait(10 * kMs);
+  EXPECT_EQ(f.line.take(), both(0x82) + kQuery);
 }
 
 TEST(FirmataLink, ASilentBoardGetsOnlyVersionQueriesUntilItReportsAgain) {

@@ -43,8 +43,8 @@ void FirmataLink::probe(std::int64_t now_ns) {
   next_probe_ns_ = now_ns + options_.timings.probe_interval_ns;
 }
 
-void FirmataLink::set_pins(std::int64_t now_ns) {
-  send(firmata_led_pin_modes(true), now_ns);
+void FirmataLink::set_pins() {
+  pins_due_ = true;
   sent_.reset();
   left_ = false;
 }
@@ -64,17 +64,20 @@ bool FirmataLink::leave(std::int64_t now_ns) {
 
 void FirmataLink::received(std::span<const std::uint8_t> bytes, std::int64_t now_ns) {
   for (const FirmataReplyReader::Message& message : reader_.feed(bytes).messages) {
-    if (state_ == State::Refused) return;
+    if (state_ == State::Refused) break;
     if (const auto* version = std::get_if<FirmataReplyReader::Version>(&message)) {
-      on_version(*version, now_ns);
+      on_version(*version);
     } else {
-      on_name(std::get<FirmataReplyReader::Name>(message), now_ns);
+      on_name(std::get<FirmataReplyReader::Name>(message));
     }
   }
+  // Once for all the starts among the bytes: a board that reports over and over (a loose
+  // contact, another device) gets the pins once for each read, not ten bytes for each it sent.
+  if (std::exchange(pins_due_, false)) send(firmata_led_pin_modes(true), now_ns);
   pump(now_ns);
 }
 
-void FirmataLink::on_version(const FirmataReplyReader::Version& version, std::int64_t now_ns) {
+void FirmataLink::on_version(const FirmataReplyReader::Version& version) {
   version_ = version;
   if (version.major != kFirmataProtocolMajor) {
     state_ = State::Refused;
@@ -88,17 +91,17 @@ void FirmataLink::on_version(const FirmataReplyReader::Version& version, std::in
     name_follows_ = state_ == State::AwaitingHello ? NameFollows::Opening : NameFollows::Silence;
     state_ = State::Ready;
     next_probe_ns_.reset();
-    set_pins(now_ns);
+    set_pins();
   } else if (!answer) {
     ++restarts_;
     name_follows_ = NameFollows::Restart;
-    set_pins(now_ns);
+    set_pins();
   } else {
     name_follows_ = NameFollows::Nothing;
   }
 }
 
-void FirmataLink::on_name(const FirmataReplyReader::Name& name, std::int64_t now_ns) {
+void FirmataLink::on_name(const FirmataReplyReader::Name& name) {
   name_ = name;
   // The firmware sends its name only at its start, right after its report.
   switch (std::exchange(name_follows_, NameFollows::Nothing)) {
@@ -109,7 +112,7 @@ void FirmataLink::on_name(const FirmataReplyReader::Name& name, std::int64_t now
       // A start whose report was taken for an answer.
       if (state_ == State::Ready) {
         ++restarts_;
-        set_pins(now_ns);
+        set_pins();
       }
       break;
     case NameFollows::Opening:

@@ -76,14 +76,14 @@ class FirmataLink final : public LedBoardLink {
     Restart,  // a start already told by its unasked report
   };
 
-  void on_version(const FirmataReplyReader::Version& version, std::int64_t now_ns);
-  void on_name(const FirmataReplyReader::Name& name, std::int64_t now_ns);
+  void on_version(const FirmataReplyReader::Version& version);
+  void on_name(const FirmataReplyReader::Name& name);
   void send(const FirmataBytes& bytes, std::int64_t now_ns);
   void ask_version(std::int64_t now_ns);
   // Asks for the version, and again after the probe interval while the board is not ready.
   void probe(std::int64_t now_ns);
-  // The LED pins as outputs; the LEDs follow.
-  void set_pins(std::int64_t now_ns);
+  // The LED pins as outputs, sent once the bytes received have been read; the LEDs follow.
+  void set_pins();
   void pump(std::int64_t now_ns);
 
   ByteSink& sink_;
@@ -99,6 +99,7 @@ class FirmataLink final : public LedBoardLink {
   std::optional<std::uint8_t> sent_;  // the LEDs last sent since the pins were set; none: unknown
   bool leaving_ = false;
   bool left_ = false;  // the pins are back to inputs
+  bool pins_due_ = false;
   // The line has carried it all: the port may be closed, and its speed set back, without
   // garbling the last bytes.
   bool drained_ = false;
