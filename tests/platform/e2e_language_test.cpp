@@ -12,10 +12,8 @@
 namespace pelimora::e2e {
 namespace {
 
-struct Language {
-  const char* name;
-  // For sh, before the program: the variables that choose, the others unset.
-  const char* environment;
+// What a program says in one language.
+struct Texts {
   const char* help;
   const char* flasher_help;
   const char* bad_command_line;
@@ -23,31 +21,35 @@ struct Language {
   const char* board_notice;
 };
 
+const Texts kFrench{
+    "Usage : pelimora [OPTION]...\nProgramme d'enseignement pour le module PELIMORA",
+    "usage : pelimora-flash-leds [--baud 115200|57600] [--hex FICHIER]",
+    "pelimora: vue « x » invalide pour --view (console, both ou board)\n"
+    "Essayez « pelimora --help » pour en savoir plus.\n",
+    "pelimora: impossible d'ouvrir le journal des LED /nonexistent/leds.txt : ",
+    "Sortie des LED : la carte à l'écran"};
+
+const Texts kEnglish{
+    "Usage: pelimora [OPTION]...\nTeaching program for the PELIMORA module",
+    "usage: pelimora-flash-leds [--baud 115200|57600] [--hex FILE]",
+    "pelimora: invalid view 'x' for --view (console, both or board)\n"
+    "Try 'pelimora --help' for more information.\n",
+    "pelimora: cannot open the LED log /nonexistent/leds.txt: ", "LED output: the on-screen board"};
+
+struct Language {
+  const char* name;
+  // For sh, before the program: the variables that choose, the others unset.
+  const char* environment;
+  const Texts& texts;
+};
+
 // LANGUAGE=fr with the C.UTF-8 locale, which every Debian 12 has; and the C locale, where GNU
 // programs ignore LANGUAGE.
 const Language kLanguages[] = {
-    {"French", "env -u LC_MESSAGES -u LANG LANGUAGE=fr LC_ALL=C.UTF-8",
-     "Usage : pelimora [OPTION]...\nProgramme d'enseignement pour le module PELIMORA",
-     "usage : pelimora-flash-leds [--baud 115200|57600] [--hex FICHIER]",
-     "pelimora: vue « x » invalide pour --view (console, both ou board)\n"
-     "Essayez « pelimora --help » pour en savoir plus.\n",
-     "pelimora: impossible d'ouvrir le journal des LED /nonexistent/leds.txt : ",
-     "Sortie des LED : la carte à l'écran"},
-    {"English", "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C",
-     "Usage: pelimora [OPTION]...\nTeaching program for the PELIMORA module",
-     "usage: pelimora-flash-leds [--baud 115200|57600] [--hex FILE]",
-     "pelimora: invalid view 'x' for --view (console, both or board)\n"
-     "Try 'pelimora --help' for more information.\n",
-     "pelimora: cannot open the LED log /nonexistent/leds.txt: ",
-     "LED output: the on-screen board"},
+    {"French", "env -u LC_MESSAGES -u LANG LANGUAGE=fr LC_ALL=C.UTF-8", kFrench},
+    {"English", "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C", kEnglish},
     {"English under the C locale though LANGUAGE asks for French",
-     "env -u LC_MESSAGES -u LANG LANGUAGE=fr LC_ALL=C",
-     "Usage: pelimora [OPTION]...\nTeaching program for the PELIMORA module",
-     "usage: pelimora-flash-leds [--baud 115200|57600] [--hex FILE]",
-     "pelimora: invalid view 'x' for --view (console, both or board)\n"
-     "Try 'pelimora --help' for more information.\n",
-     "pelimora: cannot open the LED log /nonexistent/leds.txt: ",
-     "LED output: the on-screen board"},
+     "env -u LC_MESSAGES -u LANG LANGUAGE=fr LC_ALL=C", kEnglish},
 };
 
 std::string run(const Language& language, const std::string& command) {
@@ -59,14 +61,14 @@ TEST(Language, HelpAndErrorsFollowTheEnvironment) {
   const std::string flasher = program.substr(0, program.rfind('/') + 1) + "pelimora-flash-leds";
   for (const Language& language : kLanguages) {
     SCOPED_TRACE(language.name);
-    EXPECT_TRUE(run(language, program + " --help").starts_with(language.help));
-    EXPECT_EQ(run(language, program + " --view=x"), language.bad_command_line);
+    EXPECT_TRUE(run(language, program + " --help").starts_with(language.texts.help));
+    EXPECT_EQ(run(language, program + " --view=x"), language.texts.bad_command_line);
     // The thing, the cause (the C library's words), what to do.
     const std::string failure =
         run(language, program + " --leds board --led-log /nonexistent/leds.txt");
-    EXPECT_TRUE(failure.starts_with(language.setup_failure)) << failure;
+    EXPECT_TRUE(failure.starts_with(language.texts.setup_failure)) << failure;
     if (::access(flasher.c_str(), X_OK) == 0) {
-      EXPECT_TRUE(run(language, flasher + " --help").starts_with(language.flasher_help));
+      EXPECT_TRUE(run(language, flasher + " --help").starts_with(language.texts.flasher_help));
     }
   }
 }
@@ -78,7 +80,7 @@ TEST(Language, TheNoticeDrawnWithTheBoardFollowsItTheConsoleStaysTheSame) {
     SCOPED_TRACE(language.name);
     TmuxTerminal terminal("--leds board", 80, 27, language.environment);
     ASSERT_TRUE(terminal.wait_for_text("pour IBM & Goupil"));
-    ASSERT_TRUE(terminal.wait_for_text(language.board_notice));
+    ASSERT_TRUE(terminal.wait_for_text(language.texts.board_notice));
     const std::string screen = terminal.text();
     std::string rows;
     std::size_t at = 0;
